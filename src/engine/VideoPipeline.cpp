@@ -1,17 +1,20 @@
 // The segmented video upscale: the video is cut into short segments; each is decoded into PNG
-// frames, enhanced by the AI engine and encoded, so only one segment's frames are on disk at a
-// time. The segments are then joined and given the source's sound.
+// frames, enhanced by the AI engine, encoded and checked, so only one segment's frames are on
+// disk at a time. The segments are then joined and given the source's sound, subtitles, chapters
+// and metadata.
 #include "engine/UpscaleCore.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <QFile>
 #include <QSaveFile>
 
 #include "engine/EncoderChoice.h"
+#include "engine/EngineLog.h"
 #include "engine/FFmpegCommands.h"
 #include "engine/SegmentPlan.h"
 #include "engine/WorkFolder.h"
@@ -65,135 +68,406 @@ private:
     Clock::time_point m_start;
 };
 
-} // namespace
-
-QString UpscaleCore::runAI(const QString& input, const UpscaleOptions& options,
-                           const ProgressCallback& progress, PhaseTimes* times)
-{
-    const Meta meta = loadMeta(input);
-    if (meta.height >= options.targetHeight)
-        throw err(QStringLiteral("This video is already ") + QString::number(meta.height) +
-                  QStringLiteral("p — at or above the ") + QString::number(options.targetHeight) +
-                  QStringLiteral("p output you chose, so there's nothing to upscale."));
-    const std::optional<qint64> freeAtStart = freeDiskBytes();
-    if (freeAtStart && *freeAtStart < 3000000000LL)
-        throw err(QStringLiteral(
-            "Not enough free disk space to upscale. Free up a few GB and try again."));
-
-    const WorkFolder work(QStringLiteral("ai-"));
-    const QString segmentsFolder = work.filePath(QStringLiteral("segments"));
-    WorkFolder::makeFolder(segmentsFolder);
-    const QString inFolder = work.filePath(QStringLiteral("in"));
-    const QString outFolder = work.filePath(QStringLiteral("out"));
-
-    const ModelChoice choice = aiModel(options.quality, options.targetHeight, meta.height);
-    const qint64 freeForEstimate = freeDiskBytes().value_or(std::numeric_limits<qint64>::max());
-    const SegmentPlan plan = SegmentPlan::make(meta, options, choice, freeForEstimate);
-    if (freeForEstimate < plan.neededBytes)
-        throw err(QStringLiteral("Not enough storage. This upscale needs about ") +
-                  gigabytes(plan.neededBytes) + QStringLiteral(" free, but only ") +
-                  gigabytes(freeForEstimate) +
-                  QStringLiteral(" is available. Free up space and try again."));
-    const VideoEncoder encoder = EncoderChoice::forCodec(plan.hevc);
-
-    const Clock::time_point started = Clock::now();
-    // Reports never go backwards within a run (the join's fixed 0.95 can lie below the last
-    // segment's encoding report when there are three segments or more).
-    double reported = 0;
-    const auto report = [&](double fraction, const QString& status, const QString& eta) {
-        reported = std::max(reported, fraction);
-        if (progress)
-            progress(reported, status, eta);
-    };
-    const auto etaText = [&](double fraction) {
-        if (fraction <= 0.02)
-            return QStringLiteral("Calculating ETA…");
-        return fmt(secondsSince(started) * (1.0 - fraction) / fraction);
-    };
-
-    const int count = plan.segmentCount;
-    const double share = 1.0 / count;
-    const QString ofCount = QLatin1Char('/') + QString::number(count);
-    QStringList segmentFiles;
-    for (int i = 0; i < count; ++i) {
-        if (isCancelled())
-            throw err(QStringLiteral("Cancelled"));
-        const double start = plan.segmentStart(i);
-        const double length = plan.segmentDuration(i);
-        if (length <= 0)
-            break;
-        const std::optional<qint64> freeNow = freeDiskBytes();
-        if (freeNow && *freeNow < plan.lowStorageThreshold)
-            throw err(QStringLiteral("Storage ran low during upscaling, so it was stopped to "
-                                     "protect your disk. Free up space and try again."));
-        WorkFolder::removeFolder(inFolder);
-        WorkFolder::removeFolder(outFolder);
-        WorkFolder::makeFolder(inFolder);
-        WorkFolder::makeFolder(outFolder);
-
-        const double base = share * i;
-        const QString number = QString::number(i + 1) + ofCount;
-        report(base, QStringLiteral("Preparing segment ") + number + QStringLiteral("…"),
-               QStringLiteral("Calculating ETA…"));
-        {
-            const PhaseTimer timer(times ? &times->extraction : nullptr);
-            runFFmpegSimple(FFmpegCommands::segmentFrames(input, inFolder, start, length, meta.fps,
-                                                          plan.frameHeight, meta.height));
-        }
-        const int extracted = WorkFolder::countEntries(inFolder);
-        if (extracted == 0)
-            continue;
-
-        const auto aiProgress = [&] {
-            const int enhanced = WorkFolder::countEntries(outFolder);
-            const double done = std::min(1.0, double(enhanced) / double(extracted));
-            const double fraction = base + share * 0.06 + share * 0.82 * done;
-            report(fraction,
-                   enhanced == 0 ? QStringLiteral("Loading AI model…")
-                                 : QStringLiteral("AI enhancing frames…"),
-                   etaText(fraction));
-        };
-        {
-            const PhaseTimer timer(times ? &times->ai : nullptr);
-            aiProgress();
-            runRealESRGANFolder(inFolder, outFolder, choice, aiProgress);
-        }
-
-        report(base + share * 0.9,
-               QStringLiteral("Encoding segment ") + number + QStringLiteral("…"), QString());
-        const QString segmentFile =
-            segmentsFolder + QStringLiteral("/seg_%1.mp4").arg(i, 5, 10, QLatin1Char('0'));
-        {
-            const PhaseTimer timer(times ? &times->encoding : nullptr);
-            runFFmpegSimple(FFmpegCommands::segmentEncode(outFolder, meta.fps, options.targetHeight,
-                                                          encoder, plan.bitRate, plan.hevc,
-                                                          segmentFile));
-        }
-        segmentFiles.append(segmentFile);
-        WorkFolder::removeFolder(inFolder);
-        WorkFolder::removeFolder(outFolder);
+// The remaining time of the whole run, from measured work only: the pace since the first
+// enhanced frame of the run. Once there is an estimate, every report carries one.
+class RemainingTime final {
+public:
+    void frameDone(double fraction)
+    {
+        if (!m_start)
+            m_start = Mark{Clock::now(), fraction};
+    }
+    QString text(double fraction)
+    {
+        if (m_start && fraction > m_start->fraction + 1e-6)
+            m_text = UpscaleCore::fmt(secondsSince(m_start->time) * (1.0 - fraction) /
+                                      (fraction - m_start->fraction));
+        return m_text;
     }
 
-    if (segmentFiles.isEmpty())
-        throw err(QStringLiteral("No frames were produced."));
-    report(0.95, QStringLiteral("Finalizing…"), QString());
+private:
+    struct Mark {
+        Clock::time_point time;
+        double fraction;
+    };
+    std::optional<Mark> m_start;
+    QString m_text = QStringLiteral("Calculating ETA…");
+};
 
-    const PhaseTimer timer(times ? &times->joiningAndSound : nullptr);
-    const QString listPath = work.filePath(QStringLiteral("segments.txt"));
+// The frame count and length of a video file; nullopt when it cannot be read.
+std::optional<VideoMeta> readBack(const QString& path)
+{
+    try {
+        return VideoMeta::load(path);
+    } catch (const EngineError&) {
+        return std::nullopt;
+    }
+}
+
+// One runAI call: the checks, the plan, the segment loop and the finish, each a step of its own.
+class VideoRun final {
+public:
+    VideoRun(UpscaleCore& core, const QString& input, const UpscaleOptions& options,
+             const UpscaleCore::ProgressCallback& progress, UpscaleCore::PhaseTimes* times)
+        : m_core(core), m_input(input), m_options(options), m_progress(progress), m_times(times),
+          m_meta(UpscaleCore::loadMeta(input))
+    {}
+
+    QString run();
+
+private:
+    void refuseWhenPointless() const;
+    QList<int> decodableAudio();
+    SegmentPlan makePlan();
+    int extractSegment(int index, const QString& number);
+    void enhanceSegment(int index, int extracted);
+    QString encodeSegment(int index, const QString& number, int extracted);
+    void encodeOnce(const QString& segmentFile, int extracted, double base, const QString& status);
+    QString finish(const QStringList& segmentFiles, const QList<int>& audio);
+    void checkResult(const QString& result, const QList<int>& audio) const;
+
+    void report(double fraction, const QString& status);
+    double* timer(double UpscaleCore::PhaseTimes::*phase) const
+    {
+        return m_times ? &(m_times->*phase) : nullptr;
+    }
+    // Runs ffmpeg with "-progress" into the work folder; tick receives what it has said so far.
+    void runWithProgress(QStringList arguments,
+                         const std::function<void(const FFmpegCommands::ProgressState&)>& tick);
+
+    UpscaleCore& m_core;
+    QString m_input;
+    UpscaleOptions m_options;
+    const UpscaleCore::ProgressCallback& m_progress;
+    UpscaleCore::PhaseTimes* m_times;
+    VideoMeta m_meta;
+    std::optional<WorkFolder> m_work;
+    SegmentPlan m_plan;
+    VideoEncoder m_encoder;
+    QString m_inFolder;
+    QString m_outFolder;
+    QString m_progressFile;
+    double m_reported = 0;
+    double m_share = 1;
+    RemainingTime m_remaining;
+};
+
+void VideoRun::report(double fraction, const QString& status)
+{
+    // Reports never go backwards within a run.
+    m_reported = std::max(m_reported, std::min(fraction, 1.0));
+    if (m_progress)
+        m_progress(m_reported, status, m_remaining.text(m_reported));
+}
+
+void VideoRun::refuseWhenPointless() const
+{
+    const qint64 source = m_meta.displayShortSide();
+    if (source >= m_options.targetHeight)
+        throw UpscaleCore::err(
+            QStringLiteral("This video is already ") + QString::number(source) +
+            QStringLiteral("p — at or above the ") + QString::number(m_options.targetHeight) +
+            QStringLiteral("p output you chose, so there's nothing to upscale."));
+    const std::optional<qint64> freeAtStart = m_core.freeDiskBytes();
+    if (freeAtStart && *freeAtStart < 3000000000LL)
+        throw UpscaleCore::err(QStringLiteral(
+            "Not enough free disk space to upscale. Free up a few GB and try again."));
+}
+
+// Decodes a second of every audio track before any AI work. A track that cannot be decoded is
+// left out of the result (and logged) rather than failing the job after all the AI work.
+QList<int> VideoRun::decodableAudio()
+{
+    QList<int> kept;
+    for (qsizetype i = 0; i < m_meta.audioTracks.size(); ++i) {
+        const MediaTrack& track = m_meta.audioTracks[i];
+        try {
+            m_core.runFFmpegSimple(FFmpegCommands::audioCheck(m_input, track.index));
+            kept.append(track.index);
+        } catch (const EngineError& error) {
+            if (m_core.isCancelled())
+                throw;
+            EngineLog::line(
+                QStringLiteral("Korvane: audio track %1 (%2) of %3 can't be decoded "
+                               "and is left out of the upscale: %4")
+                    .arg(QString::number(i + 1), track.codec, m_input, error.message()));
+        }
+    }
+    return kept;
+}
+
+SegmentPlan VideoRun::makePlan()
+{
+    const ModelChoice choice =
+        UpscaleCore::aiModel(m_options.quality, m_options.targetHeight, m_meta.displayShortSide());
+    const qint64 freeForEstimate =
+        m_core.freeDiskBytes().value_or(std::numeric_limits<qint64>::max());
+    SegmentPlan plan = SegmentPlan::make(m_meta, m_options, choice, freeForEstimate);
+    if (freeForEstimate < plan.neededBytes)
+        throw UpscaleCore::err(QStringLiteral("Not enough storage. This upscale needs about ") +
+                               gigabytes(plan.neededBytes) + QStringLiteral(" free, but only ") +
+                               gigabytes(freeForEstimate) +
+                               QStringLiteral(" is available. Free up space and try again."));
+    return plan;
+}
+
+void VideoRun::runWithProgress(
+    QStringList arguments, const std::function<void(const FFmpegCommands::ProgressState&)>& tick)
+{
+    QFile::remove(m_progressFile);
+    m_core.runFFmpegSimple(arguments, [&] {
+        QFile file(m_progressFile);
+        if (file.open(QIODevice::ReadOnly))
+            tick(FFmpegCommands::progressState(file.readAll()));
+    });
+}
+
+// Decodes one segment into "in"; returns the number of frames written. A segment that ends before
+// the video does must hold its planned frames (within one); a short one is decoded once more
+// before the run gives up.
+int VideoRun::extractSegment(int index, const QString& number)
+{
+    const double start = m_plan.segmentStart(index);
+    const double length = m_plan.segmentDuration(index);
+    const double base = m_share * index;
+    const double planned = length * m_meta.fps;
+    const double videoEnd = m_meta.videoDuration > 0 ? m_meta.videoDuration : m_plan.durationUsed;
+    const bool whole = start + length < videoEnd - 0.5 / m_meta.fps;
+    const double expected = std::max(1.0, std::ceil(planned));
+    const QString status = QStringLiteral("Preparing segment ") + number + QStringLiteral("…");
+    const PhaseTimer phase(timer(&UpscaleCore::PhaseTimes::extraction));
+    int written = 0;
+    const auto tick = [&] {
+        written = WorkFolder::countEntries(m_inFolder);
+        report(base + m_share * 0.06 * std::min(1.0, written / expected), status);
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        WorkFolder::removeFolder(m_inFolder);
+        WorkFolder::makeFolder(m_inFolder);
+        m_core.runFFmpegSimple(FFmpegCommands::segmentFrames(m_input, m_inFolder, start, length,
+                                                             m_meta, m_plan.frameWidth,
+                                                             m_plan.frameHeight),
+                               tick);
+        tick();
+        if (written == 0 || (written <= expected + 1 && (!whole || written >= planned - 1.5)))
+            return written;
+        EngineLog::line(QStringLiteral("Korvane: segment %1 was decoded into %2 frames instead "
+                                       "of %3")
+                            .arg(number)
+                            .arg(written)
+                            .arg(std::llround(planned)));
+    }
+    throw UpscaleCore::err(QStringLiteral("Segment ") + number +
+                           QStringLiteral(" of the video could not be read completely (") +
+                           QString::number(written) + QStringLiteral(" of ") +
+                           QString::number(std::llround(planned)) +
+                           QStringLiteral(" frames, twice), so the upscale was stopped. Please "
+                                          "try again."));
+}
+
+// Runs the AI engine over "in" into "out".
+void VideoRun::enhanceSegment(int index, int extracted)
+{
+    const double base = m_share * index;
+    const auto aiProgress = [&] {
+        const int enhanced = WorkFolder::countEntries(m_outFolder);
+        const double done = std::min(1.0, double(enhanced) / double(extracted));
+        const double fraction = base + m_share * 0.06 + m_share * 0.82 * done;
+        if (enhanced > 0)
+            m_remaining.frameDone(std::max(m_reported, fraction));
+        report(fraction, enhanced == 0 ? QStringLiteral("Loading AI model…")
+                                       : QStringLiteral("AI enhancing frames…"));
+    };
+    const PhaseTimer phase(timer(&UpscaleCore::PhaseTimes::ai));
+    aiProgress();
+    m_core.runRealESRGANFolder(m_inFolder, m_outFolder, m_plan.choice, aiProgress);
+}
+
+// One encode of "out", falling back to the next encoder when the current one fails.
+void VideoRun::encodeOnce(const QString& segmentFile, int extracted, double base,
+                          const QString& status)
+{
+    for (;;) {
+        try {
+            runWithProgress(
+                FFmpegCommands::segmentEncode(m_outFolder, m_meta.fps, m_plan.outputWidth,
+                                              m_plan.outputHeight, m_encoder, m_plan.bitRate,
+                                              m_plan.hevc, m_progressFile, segmentFile),
+                [&](const FFmpegCommands::ProgressState& state) {
+                    const double done = std::min(1.0, double(state.frames) / double(extracted));
+                    report(base + m_share * (0.9 + 0.05 * done), status);
+                });
+            report(base + m_share * 0.95, status);
+            return;
+        } catch (const EngineError&) {
+            if (m_core.isCancelled())
+                throw;
+            const std::optional<VideoEncoder> next = EncoderChoice::fallback(
+                m_encoder, m_plan.hevc, m_plan.outputWidth, m_plan.outputHeight);
+            if (!next)
+                throw;
+            m_encoder = *next;
+        }
+    }
+}
+
+// Encodes "out" into the segment's file and checks that every frame is in it; a short segment is
+// encoded once more before the run gives up.
+QString VideoRun::encodeSegment(int index, const QString& number, int extracted)
+{
+    const double base = m_share * index;
+    const QString status = QStringLiteral("Encoding segment ") + number + QStringLiteral("…");
+    const QString segmentFile = m_work->filePath(QStringLiteral("segments")) +
+                                QStringLiteral("/seg_%1.mp4").arg(index, 5, 10, QLatin1Char('0'));
+    const double frame = 1.0 / m_meta.fps;
+    const double expectedLength = double(extracted) * frame;
+    const PhaseTimer phase(timer(&UpscaleCore::PhaseTimes::encoding));
+    qint64 frames = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        report(base + m_share * 0.9, status);
+        encodeOnce(segmentFile, extracted, base, status);
+        const std::optional<VideoMeta> written = readBack(segmentFile);
+        frames = written ? written->frameCount : 0;
+        if (written && frames == extracted &&
+            std::abs(written->videoDuration - expectedLength) <= frame + 0.001)
+            return segmentFile;
+        EngineLog::line(QStringLiteral("Korvane: segment %1 was encoded with %2 of its %3 frames")
+                            .arg(number)
+                            .arg(frames)
+                            .arg(extracted));
+    }
+    throw UpscaleCore::err(QStringLiteral("Segment ") + number +
+                           QStringLiteral(" of the video could not be encoded completely (") +
+                           QString::number(frames) + QStringLiteral(" of ") +
+                           QString::number(extracted) +
+                           QStringLiteral(" frames, twice), so the upscale was stopped. Please "
+                                          "try again."));
+}
+
+// Joins the segments and adds the source's other streams; returns the result's path.
+QString VideoRun::finish(const QStringList& segmentFiles, const QList<int>& audio)
+{
+    const QString finalizing = QStringLiteral("Finalizing…");
+    report(0.95, finalizing);
+    const PhaseTimer phase(timer(&UpscaleCore::PhaseTimes::joiningAndSound));
+    const QString listPath = m_work->filePath(QStringLiteral("segments.txt"));
     QSaveFile list(listPath);
     if (!list.open(QIODevice::WriteOnly) ||
         list.write(FFmpegCommands::concatList(segmentFiles)) < 0 || !list.commit())
         throw EngineError(
             QStringLiteral("Filesystem"), 1,
             QStringLiteral("Could not write %1: %2").arg(listPath, list.errorString()));
-    const QString joined = work.filePath(QStringLiteral("video.mp4"));
-    runFFmpegSimple(FFmpegCommands::concatenate(listPath, joined));
 
+    const double length = m_plan.durationUsed;
+    const auto joinTick = [&](double from) {
+        return [&, from](const FFmpegCommands::ProgressState& state) {
+            report(from + 0.025 * std::min(1.0, state.seconds / length), finalizing);
+        };
+    };
+    const QString joined = m_work->filePath(QStringLiteral("video.mp4"));
+    runWithProgress(FFmpegCommands::concatenate(listPath, m_progressFile, joined), joinTick(0.95));
+    report(0.975, finalizing);
+
+    FFmpegCommands::FinishStreams streams;
+    streams.audio = audio;
+    for (const MediaTrack& track : std::as_const(m_meta.subtitleTracks)) {
+        if (track.text)
+            streams.subtitles.append(track.index);
+    }
+    const std::optional<VideoMeta> joinedFacts = readBack(joined);
+    streams.length =
+        joinedFacts && joinedFacts->videoDuration > 0 ? joinedFacts->videoDuration : length;
     const QString result = WorkFolder::freshTempPath(QStringLiteral("ai-"), QStringLiteral(".mp4"));
     ResultGuard resultGuard(result);
-    runFFmpegSimple(meta.hasAudio ? FFmpegCommands::addAudio(joined, input, result)
-                                  : FFmpegCommands::noAudio(joined, result));
-    report(1.0, QStringLiteral("Done"), QString());
+    runWithProgress(FFmpegCommands::finish(joined, m_input, streams, m_progressFile, result),
+                    joinTick(0.975));
+    checkResult(result, audio);
     resultGuard.keep();
     return result;
+}
+
+// The finished file is as long as the source's video (within one frame) and so is its sound.
+void VideoRun::checkResult(const QString& result, const QList<int>& audio) const
+{
+    const double frame = 1.0 / m_meta.fps;
+    const double tolerance = frame + 0.03; // one video frame and one AAC frame
+    const double expected = m_meta.videoDuration > 0 ? m_meta.videoDuration : m_plan.durationUsed;
+    const std::optional<VideoMeta> facts = readBack(result);
+    const double video = facts ? facts->videoDuration : 0;
+    bool soundShort = !facts || facts->audioTracks.size() != audio.size();
+    for (qsizetype i = 0; !soundShort && i < audio.size(); ++i) {
+        double source = 0;
+        for (const MediaTrack& track : m_meta.audioTracks) {
+            if (track.index == audio[i])
+                source = track.duration;
+        }
+        const double wanted = std::min(source > 0 ? source : video, video);
+        soundShort = facts->audioTracks[i].duration < wanted - tolerance;
+    }
+    if (std::abs(video - expected) > tolerance || soundShort)
+        throw UpscaleCore::err(
+            QStringLiteral("The upscaled video came out incomplete (%1 s of picture for a %2 s "
+                           "source%3), so it was not saved. Please try again.")
+                .arg(QString::asprintf("%.2f", video), QString::asprintf("%.2f", expected),
+                     soundShort ? QStringLiteral(", sound missing") : QString()));
+}
+
+QString VideoRun::run()
+{
+    refuseWhenPointless();
+    m_work.emplace(QStringLiteral("ai-"));
+    WorkFolder::makeFolder(m_work->filePath(QStringLiteral("segments")));
+    m_inFolder = m_work->filePath(QStringLiteral("in"));
+    m_outFolder = m_work->filePath(QStringLiteral("out"));
+    m_progressFile = m_work->filePath(QStringLiteral("progress.txt"));
+    m_plan = makePlan();
+    const QList<int> audio = decodableAudio();
+    m_encoder = EncoderChoice::forOutput(m_plan.hevc, m_plan.outputWidth, m_plan.outputHeight);
+
+    const int count = m_plan.segmentCount;
+    m_share = 1.0 / count;
+    const QString ofCount = QLatin1Char('/') + QString::number(count);
+    QStringList segmentFiles;
+    for (int i = 0; i < count; ++i) {
+        if (m_core.isCancelled())
+            throw UpscaleCore::err(QStringLiteral("Cancelled"));
+        if (m_plan.segmentDuration(i) <= 0)
+            break;
+        const std::optional<qint64> freeNow = m_core.freeDiskBytes();
+        if (freeNow && *freeNow < m_plan.lowStorageThreshold)
+            throw UpscaleCore::err(
+                QStringLiteral("Storage ran low during upscaling, so it was stopped to protect "
+                               "your disk. Free up space and try again."));
+        WorkFolder::removeFolder(m_inFolder);
+        WorkFolder::removeFolder(m_outFolder);
+        WorkFolder::makeFolder(m_inFolder);
+        WorkFolder::makeFolder(m_outFolder);
+
+        const QString number = QString::number(i + 1) + ofCount;
+        report(m_share * i, QStringLiteral("Preparing segment ") + number + QStringLiteral("…"));
+        const int extracted = extractSegment(i, number);
+        if (extracted == 0)
+            continue;
+        enhanceSegment(i, extracted);
+        segmentFiles.append(encodeSegment(i, number, extracted));
+        WorkFolder::removeFolder(m_inFolder);
+        WorkFolder::removeFolder(m_outFolder);
+    }
+    if (segmentFiles.isEmpty())
+        throw UpscaleCore::err(QStringLiteral("No frames were produced."));
+
+    const QString result = finish(segmentFiles, audio);
+    m_reported = 1.0;
+    if (m_progress)
+        m_progress(1.0, QStringLiteral("Done"), QString());
+    return result;
+}
+
+} // namespace
+
+QString UpscaleCore::runAI(const QString& input, const UpscaleOptions& options,
+                           const ProgressCallback& progress, PhaseTimes* times)
+{
+    VideoRun run(*this, input, options, progress, times);
+    return run.run();
 }
