@@ -22,7 +22,11 @@
 #include "engine/EncoderChoice.h"
 #include "engine/FFmpegCommands.h"
 #include "engine/SegmentPlan.h"
+#include "engine/ToolPaths.h"
+#include "engine/ToolRunner.h"
 #include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
+#include "engine/VideoPipeline.h"
 #include "engine/WorkFolder.h"
 
 namespace {
@@ -48,12 +52,12 @@ void printProgress(double fraction, const QString& status, const QString& eta)
 
 // The obvious approach: all frames at full size, one engine run, one encode with the sound.
 QString runNaive(const QString& input, const UpscaleOptions& options,
-                 UpscaleCore::PhaseTimes& times)
+                 VideoPipeline::PhaseTimes& times)
 {
     UpscaleCore& core = UpscaleCore::shared();
-    const UpscaleCore::Meta meta = UpscaleCore::loadMeta(input);
+    const VideoMeta meta = VideoMeta::load(input);
     const ModelChoice choice =
-        UpscaleCore::aiModel(options.quality, options.targetHeight, meta.displayShortSide());
+        ModelChoice::forPass(options.quality, options.targetHeight, meta.displayShortSide());
     const SegmentPlan plan = SegmentPlan::make(meta, options, choice, core.freeDiskBytes());
     const VideoEncoder encoder =
         EncoderChoice::forOutput(plan.hevc, plan.outputWidth, plan.outputHeight);
@@ -66,9 +70,9 @@ QString runNaive(const QString& input, const UpscaleOptions& options,
 
     auto phase = Clock::now();
     printProgress(0, QStringLiteral("Extracting all frames…"), QString());
-    core.runFFmpegSimple({QStringLiteral("-y"), QStringLiteral("-i"), input,
-                          QStringLiteral("-qscale:v"), QStringLiteral("2"),
-                          inFolder + QStringLiteral("/frame_%08d.png")});
+    ToolRunner::runFFmpeg({QStringLiteral("-y"), QStringLiteral("-i"), input,
+                           QStringLiteral("-qscale:v"), QStringLiteral("2"),
+                           inFolder + QStringLiteral("/frame_%08d.png")});
     times.extraction = secondsSince(phase);
 
     phase = Clock::now();
@@ -108,7 +112,7 @@ QString runNaive(const QString& input, const UpscaleOptions& options,
                QStringLiteral("-b:a"),       QStringLiteral("256k"),
                QStringLiteral("-shortest"),  QStringLiteral("-movflags"),
                QStringLiteral("+faststart"), result};
-    core.runFFmpegSimple(encode);
+    ToolRunner::runFFmpeg(encode);
     times.encoding = secondsSince(phase);
     printProgress(1, QStringLiteral("Done"), QString());
     return result;
@@ -124,7 +128,7 @@ void useBuildResources()
         qputenv("KORVANE_RESOURCES", QFile::encodeName(QDir(build).absolutePath()));
 }
 
-void printTimes(const char* prefix, const UpscaleCore::PhaseTimes& times, double total)
+void printTimes(const char* prefix, const VideoPipeline::PhaseTimes& times, double total)
 {
     printLine(QString::asprintf("%sextraction_s=%.3f", prefix, times.extraction));
     printLine(QString::asprintf("%sai_s=%.3f", prefix, times.ai));
@@ -199,9 +203,9 @@ int main(int argc, char** argv)
 
     useBuildResources();
     Bootstrap::installToolsIfNeeded();
-    if (!UpscaleCore::toolsInstalled()) {
+    if (!ToolPaths::toolsInstalled()) {
         std::fprintf(stderr, "Engine is not installed (looked in %s).\n",
-                     UpscaleCore::toolsFolder().toUtf8().constData());
+                     ToolPaths::toolsFolder().toUtf8().constData());
         return 1;
     }
     UpscaleCore& core = UpscaleCore::shared();
@@ -209,7 +213,7 @@ int main(int argc, char** argv)
     const bool compare = parser.isSet(compareOption);
     QString result;
     try {
-        UpscaleCore::PhaseTimes naiveTimes;
+        VideoPipeline::PhaseTimes naiveTimes;
         double naiveTotal = 0;
         if (compare || parser.isSet(naiveOption)) {
             const auto started = Clock::now();
@@ -219,17 +223,17 @@ int main(int argc, char** argv)
         }
         if (compare) {
             QFile::remove(result);
-            UpscaleCore::PhaseTimes times;
+            VideoPipeline::PhaseTimes times;
             const auto started = Clock::now();
-            result = core.runAI(input, options, printProgress, &times);
+            result = VideoPipeline::run(core, input, options, printProgress, &times);
             const double total = secondsSince(started);
             printTimes("segmented_", times, total);
             printLine(QString::asprintf("naive_over_segmented=%.3f",
                                         total > 0 ? naiveTotal / total : 0.0));
         } else if (!parser.isSet(naiveOption)) {
-            UpscaleCore::PhaseTimes times;
+            VideoPipeline::PhaseTimes times;
             const auto started = Clock::now();
-            result = core.runAI(input, options, printProgress, &times);
+            result = VideoPipeline::run(core, input, options, printProgress, &times);
             printTimes("", times, secondsSince(started));
         }
     } catch (const EngineError& error) {

@@ -13,18 +13,20 @@
 #include "engine/Bootstrap.h"
 #include "engine/EngineLog.h"
 #include "engine/ToolHealth.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "engine/VideoCheck.h"
+#include "engine/VideoMeta.h"
 #include "engine/WorkFolder.h"
 #include "processing/HistoryStore.h"
 #include "processing/ImageHistory.h"
-#include "processing/ImageJob.h"
+#include "processing/jobs/ImageJob.h"
 #include "processing/JobQueue.h"
 #include "processing/JobSpeed.h"
-#include "processing/OutputFile.h"
-#include "processing/OutputNaming.h"
+#include "processing/jobs/Destination.h"
+#include "processing/jobs/OutputNaming.h"
 #include "processing/VideoHistory.h"
-#include "processing/VideoJob.h"
+#include "processing/jobs/VideoJob.h"
 
 namespace {
 
@@ -95,7 +97,7 @@ void CliRunner::start()
     // in the middle of installing them, and this one then waits for it.
     if (!Bootstrap::toolsInstalled())
         m_output->note(QStringLiteral("Installing ffmpeg and the Real-ESRGAN engine into ") +
-                       UpscaleCore::toolsFolder() + QStringLiteral("…"));
+                       ToolPaths::toolsFolder() + QStringLiteral("…"));
     // Then each installed program is started once: one that cannot start would fail every
     // input, so no work is begun.
     inBackground<QStringList>(
@@ -160,14 +162,14 @@ void CliRunner::queueImage(const QString& path, const QString& destination)
     ImageJob::Settings settings;
     settings.input = path;
     settings.destination = destination;
-    settings.mode = m_request.output.isEmpty() ? OutputFile::Mode::KeepExisting
-                                               : OutputFile::Mode::Exclusive;
+    settings.mode =
+        m_request.output.isEmpty() ? Destination::Mode::KeepExisting : Destination::Mode::Exclusive;
     settings.quality = m_request.quality.value_or(AIQuality::Detailed);
     settings.scale = m_request.scale.value_or(4);
     settings.format = m_request.format.value_or(
         CommandLine::imageFormatOf(m_request.output).value_or(QStringLiteral("png")));
-    if (const auto problem = OutputFile::destinationProblem(destination, {path}, 0,
-                                                            QStringLiteral("image"))) {
+    if (const auto problem =
+            Destination::destinationProblem(destination, {path}, 0, QStringLiteral("image"))) {
         fail(currentFile(), *problem);
         next();
         return;
@@ -260,7 +262,7 @@ void CliRunner::queueVideo(const QString& path, const QString& destination,
     manifest.detail = QString::number(manifest.options.targetHeight) + QStringLiteral("p · ") +
                       AIQualities::label(manifest.options.quality);
     // Checked now rather than after hours of work.
-    if (const auto problem = OutputFile::destinationProblem(
+    if (const auto problem = Destination::destinationProblem(
             destination, {path}, VideoJob::estimatedOutputBytes(meta, manifest.options),
             QStringLiteral("video"))) {
         fail(currentFile(), *problem);

@@ -15,7 +15,7 @@
 #include "processing/ImageUpscaler.h"
 #include "processing/JobQueue.h"
 #include "processing/Upscaler.h"
-#include "processing/VideoJob.h"
+#include "processing/jobs/VideoJob.h"
 #include "processing/SaveDialog.h"
 #include "ui/components/FileSaveDialog.h"
 #include "ui/shell/ContentView.h"

@@ -7,6 +7,7 @@
 
 #include "engine/JobJournal.h"
 #include "engine/UpscaleCore.h"
+#include "engine/WorkSweep.h"
 #include "processing/JobQueue.h"
 #include "processing/Upscaler.h"
 
@@ -17,13 +18,13 @@ void start(Upscaler& video, JobQueue& queue)
     QPointer<Upscaler> model(&video);
     QPointer<JobQueue> target(&queue);
     (void)QtConcurrent::run([model, target] {
-        UpscaleCore::removeTempEntries(UpscaleCore::staleTempEntries());
+        WorkSweep::removeEntries(WorkSweep::staleEntries());
         struct Found {
             QString folder;
             JobJournal::Decoded record;
         };
         QList<Found> found;
-        for (const QString& folder : UpscaleCore::idleJobFolders())
+        for (const QString& folder : WorkSweep::idleJobFolders())
             found.append(Found{folder, JobJournal::inspect(folder)});
         if (found.isEmpty())
             return;

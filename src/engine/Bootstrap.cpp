@@ -9,6 +9,7 @@
 #include "engine/EngineLog.h"
 #include "engine/FileLock.h"
 #include "engine/Resources.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "engine/ZipExtractor.h"
 
@@ -18,8 +19,8 @@ bool toolsInstalled()
 {
     // The executables are moved into place last, so they exist only after a whole extraction;
     // an unpacking folder left beside them means an earlier one was interrupted all the same.
-    return UpscaleCore::toolsInstalled() &&
-           ZipExtractor::leftovers(UpscaleCore::toolsFolder()).isEmpty();
+    return ToolPaths::toolsInstalled() &&
+           ZipExtractor::leftovers(ToolPaths::toolsFolder()).isEmpty();
 }
 
 namespace {
@@ -42,7 +43,7 @@ std::optional<QString> installToolsIfNeeded()
         return failed(QStringLiteral("Korvane: ") + message, message);
     }
 
-    const QString folder = UpscaleCore::toolsFolder();
+    const QString folder = ToolPaths::toolsFolder();
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
     if (error) {
@@ -69,8 +70,8 @@ std::optional<QString> installToolsIfNeeded()
     const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                             QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup |
                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    QFile::setPermissions(UpscaleCore::ffmpeg(), executable);
-    QFile::setPermissions(UpscaleCore::realesrganBinary(), executable);
+    QFile::setPermissions(ToolPaths::ffmpeg(), executable);
+    QFile::setPermissions(ToolPaths::realesrganBinary(), executable);
     QFile::setPermissions(EngineChoice::binary(EngineKind::Cpu), executable);
 
     EngineLog::line(QStringLiteral("Korvane: helper tools installed at ") + folder);

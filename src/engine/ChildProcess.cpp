@@ -290,6 +290,9 @@ void ChildProcess::drainStandardError(bool block)
         const ssize_t count = ::read(m_stderrFd, buffer, sizeof buffer);
         if (count > 0) {
             m_stderr.append(buffer, count);
+            // Only the end is ever shown or read; a chatty program can't fill the memory.
+            if (m_stderr.size() > kStandardErrorKept)
+                m_stderr.remove(0, m_stderr.size() - kStandardErrorKept);
             continue;
         }
         if (count == 0) { // end of file: every writer has closed the pipe

@@ -57,7 +57,9 @@ public:
 
     const QString& program() const { return m_program; }
     const QStringList& arguments() const { return m_arguments; }
+    // The last kStandardErrorKept bytes the program wrote to standard error.
     QByteArray standardError() const { return m_stderr; }
+    static constexpr qsizetype kStandardErrorKept = 64 * 1024;
     int exitStatus() const { return m_exitStatus; }
 
 private:

@@ -8,6 +8,9 @@
 #include <tuple>
 
 #include "engine/EngineLog.h"
+#include "engine/StopToken.h"
+#include "engine/ToolPaths.h"
+#include "engine/ToolRunner.h"
 #include "engine/UpscaleCore.h"
 
 namespace EncoderChoice {
@@ -28,12 +31,12 @@ bool passesTest(const VideoEncoder& encoder, bool hevc, qint64 width, qint64 hei
     // exception ends the wait and the probe is killed with its ChildProcess.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     try {
-        const ProcessResult result = UpscaleCore::shared().runTool(
-            UpscaleCore::ffmpeg(), probeArguments(encoder, hevc, width, height), [deadline] {
+        const ProcessResult result = ToolRunner::run(
+            ToolPaths::ffmpeg(), probeArguments(encoder, hevc, width, height), [deadline] {
                 if (std::chrono::steady_clock::now() > deadline)
-                    throw UpscaleCore::err(QStringLiteral("The encoder test did not finish."));
+                    throw EngineError::engine(QStringLiteral("The encoder test did not finish."));
             });
-        return result.exitStatus == 0 && !UpscaleCore::isCancelled();
+        return result.exitStatus == 0 && !StopToken::current().stopped();
     } catch (const EngineError&) {
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "engine/EngineCompat.h"
 #include "engine/EngineLog.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 
 namespace EngineChoice {
@@ -45,9 +46,9 @@ EngineKind current()
 
 QString binary(EngineKind kind)
 {
-    return UpscaleCore::toolsFolder() +
-           (kind == EngineKind::Cpu ? QStringLiteral("/realesrgan/korvane-engine")
-                                    : QStringLiteral("/realesrgan/realesrgan-ncnn-vulkan"));
+    return ToolPaths::toolsFolder() + (kind == EngineKind::Cpu
+                                           ? QStringLiteral("/realesrgan/korvane-engine")
+                                           : QStringLiteral("/realesrgan/realesrgan-ncnn-vulkan"));
 }
 
 } // namespace EngineChoice

@@ -1,6 +1,7 @@
 #include "engine/FFmpegCommands.h"
 
 #include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
 
 namespace FFmpegCommands {
 

@@ -12,6 +12,7 @@
 
 #include "engine/AIQuality.h"
 #include "engine/EngineChoice.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 
 namespace JobJournal {
@@ -261,7 +262,7 @@ QString toolsFingerprint()
 {
     const EngineKind kind = EngineChoice::current();
     QStringList parts{kind == EngineKind::Cpu ? QStringLiteral("cpu") : QStringLiteral("vulkan")};
-    for (const QString& path : {UpscaleCore::ffmpeg(), EngineChoice::binary(kind)}) {
+    for (const QString& path : {ToolPaths::ffmpeg(), EngineChoice::binary(kind)}) {
         const QFileInfo info(path);
         parts.append(QString::number(info.size()) + QLatin1Char('@') +
                      QString::number(info.lastModified().toMSecsSinceEpoch()));

@@ -12,8 +12,12 @@
 
 #include "engine/FFmpegCommands.h"
 #include "engine/ImageFile.h"
+#include "engine/StopToken.h"
 #include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
 #include "engine/WorkFolder.h"
+#include "engine/ToolPaths.h"
+#include "engine/ToolRunner.h"
 
 PreviewService::PreviewService()
 {
@@ -74,9 +78,9 @@ void PreviewService::run()
 UpscaleCore::PreviewImages UpscaleCore::previewFrame(const QString& input,
                                                      const UpscaleOptions& options)
 {
-    if (!toolsInstalled())
-        throw err(QStringLiteral("Engine is not installed."));
-    const Meta meta = loadMeta(input);
+    if (!ToolPaths::toolsInstalled())
+        throw EngineError::engine(QStringLiteral("Engine is not installed."));
+    const VideoMeta meta = VideoMeta::load(input);
 
     const WorkFolder work(QStringLiteral("prev-"));
     const QString inFolder = work.filePath(QStringLiteral("in"));
@@ -84,19 +88,19 @@ UpscaleCore::PreviewImages UpscaleCore::previewFrame(const QString& input,
     WorkFolder::makeFolder(inFolder);
     WorkFolder::makeFolder(outFolder);
 
-    runFFmpegSimple(FFmpegCommands::previewFrame(input, inFolder, meta));
+    ToolRunner::runFFmpeg(FFmpegCommands::previewFrame(input, inFolder, meta));
     // Both frames are read at the size shown, with a memory allowance that fits a 4× frame.
     const QImage source = ImageFile::read(inFolder + QStringLiteral("/frame_00000001.png"), 2200);
     if (source.isNull())
-        throw err(QStringLiteral("Could not read preview frame."));
+        throw EngineError::engine(QStringLiteral("Could not read preview frame."));
 
     const ModelChoice choice =
-        aiModel(options.quality, options.targetHeight, meta.displayShortSide());
+        ModelChoice::forPass(options.quality, options.targetHeight, meta.displayShortSide());
     runRealESRGANFolder(inFolder, outFolder, choice);
     const QImage upscaled =
         ImageFile::read(outFolder + QStringLiteral("/frame_00000001.png"), 2200);
     if (upscaled.isNull())
-        throw err(QStringLiteral("Could not read upscaled preview frame."));
+        throw EngineError::engine(QStringLiteral("Could not read upscaled preview frame."));
 
     return PreviewImages{downsized(source, 2200), downsized(upscaled, 2200)};
 }
@@ -115,7 +119,7 @@ std::shared_ptr<StopToken> UpscaleCore::previewImages(
         } catch (const EngineError& error) {
             result.error = error;
         } catch (const std::exception& error) {
-            result.error = err(QString::fromLocal8Bit(error.what()));
+            result.error = EngineError::engine(QString::fromLocal8Bit(error.what()));
         }
         // The application object lives on the main thread for the whole run; the receiver is
         // checked there, where it is destroyed.

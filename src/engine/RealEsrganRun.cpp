@@ -10,6 +10,9 @@
 #include "engine/EngineChoice.h"
 #include "engine/EngineCompat.h"
 #include "engine/FFmpegCommands.h"
+#include "engine/StopToken.h"
+#include "engine/ToolPaths.h"
+#include "engine/ToolRunner.h"
 
 namespace {
 
@@ -25,29 +28,29 @@ QStringList modelFiles(const QString& modelsFolder, const QString& model)
 
 void requireModelFiles(const QString& model)
 {
-    for (const QString& file : modelFiles(UpscaleCore::realesrganModels(), model)) {
+    for (const QString& file : modelFiles(ToolPaths::realesrganModels(), model)) {
         if (!QFileInfo(file).isFile())
-            throw UpscaleCore::err(QStringLiteral("The AI model file is missing: ") + file +
-                                   QStringLiteral(". Reinstall Korvane to restore it."));
+            throw EngineError::engine(QStringLiteral("The AI model file is missing: ") + file +
+                                      QStringLiteral(". Reinstall Korvane to restore it."));
     }
 }
 
 // The engine that runs the AI passes on this machine, with the environment it needs.
-ProcessResult runEngine(UpscaleCore& core, const QStringList& arguments,
-                        const std::function<void()>& tick = {})
+ProcessResult runEngine(const QStringList& arguments, const std::function<void()>& tick = {})
 {
     const EngineKind kind = EngineChoice::current();
-    return core.runTool(EngineChoice::binary(kind), arguments, tick, std::chrono::milliseconds(400),
-                        kind == EngineKind::Vulkan ? EngineCompat::realesrganEnvironment()
-                                                   : QMap<QString, QString>());
+    return ToolRunner::run(EngineChoice::binary(kind), arguments, tick,
+                           std::chrono::milliseconds(400),
+                           kind == EngineKind::Vulkan ? EngineCompat::realesrganEnvironment()
+                                                      : QMap<QString, QString>());
 }
 
 EngineError realesrganFailure(const ProcessResult& result)
 {
     const QString text = QString::fromUtf8(result.standardError);
-    return UpscaleCore::err(QStringLiteral("Real-ESRGAN failed (code ") +
-                            QString::number(result.exitStatus) + QStringLiteral("): ") +
-                            text.right(200));
+    return EngineError::engine(QStringLiteral("Real-ESRGAN failed (code ") +
+                               QString::number(result.exitStatus) + QStringLiteral("): ") +
+                               text.right(200));
 }
 
 int countPngs(const QString& folder)
@@ -61,10 +64,10 @@ void UpscaleCore::runRealESRGANImage(const QString& input, const QString& output
                                      const QString& model, int scale, const QString& format)
 {
     requireModelFiles(model);
-    const QStringList arguments =
-        FFmpegCommands::realesrganImage(input, output, model, scale, realesrganModels(), format);
-    const ProcessResult result = runEngine(*this, arguments);
-    if (isCancelled()) {
+    const QStringList arguments = FFmpegCommands::realesrganImage(
+        input, output, model, scale, ToolPaths::realesrganModels(), format);
+    const ProcessResult result = runEngine(arguments);
+    if (StopToken::current().stopped()) {
         QFile::remove(output);
         throw EngineError::cancelled();
     }
@@ -79,10 +82,10 @@ void UpscaleCore::runRealESRGANFolder(const QString& inFolder, const QString& ou
                                       const ModelChoice& choice, const std::function<void()>& tick)
 {
     requireModelFiles(choice.model);
-    const QStringList arguments =
-        FFmpegCommands::realesrganFolder(inFolder, outFolder, choice, realesrganModels());
-    const ProcessResult result = runEngine(*this, arguments, tick);
-    if (isCancelled())
+    const QStringList arguments = FFmpegCommands::realesrganFolder(inFolder, outFolder, choice,
+                                                                   ToolPaths::realesrganModels());
+    const ProcessResult result = runEngine(arguments, tick);
+    if (StopToken::current().stopped())
         throw EngineError::cancelled();
     if (result.exitStatus != 0 || countPngs(outFolder) < countPngs(inFolder))
         throw realesrganFailure(result);

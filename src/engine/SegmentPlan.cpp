@@ -1,4 +1,5 @@
 #include "engine/SegmentPlan.h"
+#include "engine/VideoMeta.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/FFmpegCommands.h"
+#include "engine/VideoMeta.h"
 
 namespace StreamCommands {
 

@@ -1,6 +1,7 @@
 // A video segment through three programs joined by pipes. The stop action reaches the engine
 // through the current-process slot; this loop then ends the other two, and any program that
 // fails ends the others, so no process outlives the segment.
+#include "engine/ToolPaths.h"
 #include "engine/StreamingSegment.h"
 
 #include <array>
@@ -20,6 +21,7 @@
 #include "engine/EngineChoice.h"
 #include "engine/EngineSpeed.h"
 #include "engine/StreamCommands.h"
+#include "engine/VideoMeta.h"
 
 namespace {
 
@@ -29,8 +31,8 @@ public:
     Pipe()
     {
         if (::pipe2(m_fds.data(), O_CLOEXEC) != 0)
-            throw UpscaleCore::err(QStringLiteral("Could not connect the programs: ") +
-                                   QString::fromLocal8Bit(std::strerror(errno)));
+            throw EngineError::engine(QStringLiteral("Could not connect the programs: ") +
+                                      QString::fromLocal8Bit(std::strerror(errno)));
         // Larger buffers let the three programs run more independently.
         ::fcntl(m_fds[1], F_SETPIPE_SZ, 1 << 20);
     }
@@ -87,19 +89,19 @@ StreamSegment StreamSegment::forVideo(const QString& input, const VideoMeta& met
     return segment;
 }
 
-double UpscaleCore::runStreamingSegment(const StreamSegment& segment,
-                                        const std::function<void(int frames)>& progress)
+double runStreamingSegment(const StreamSegment& segment,
+                           const std::function<void(int frames)>& progress)
 {
     const QSize upscaled(segment.frame.width() * segment.choice.scale,
                          segment.frame.height() * segment.choice.scale);
     auto decoder = std::make_shared<ChildProcess>(
-        ffmpeg(), StreamCommands::decode(segment.input, segment.start, segment.duration,
-                                         segment.meta, segment.frame));
+        ToolPaths::ffmpeg(), StreamCommands::decode(segment.input, segment.start, segment.duration,
+                                                    segment.meta, segment.frame));
     auto engine = std::make_shared<ChildProcess>(
         EngineChoice::binary(EngineKind::Cpu),
-        StreamCommands::engine(segment.choice, segment.frame, realesrganModels()));
+        StreamCommands::engine(segment.choice, segment.frame, ToolPaths::realesrganModels()));
     auto encoder = std::make_shared<ChildProcess>(
-        ffmpeg(),
+        ToolPaths::ffmpeg(),
         StreamCommands::encode(upscaled, segment.meta.fps, segment.output, segment.encoder,
                                segment.bitRate, segment.hevc, segment.segmentPath));
     const std::array<std::shared_ptr<ChildProcess>, 3> all{decoder, engine, encoder};
@@ -152,7 +154,7 @@ double UpscaleCore::runStreamingSegment(const StreamSegment& segment,
                 stopAll();
             }
         }
-        if (isCancelled())
+        if (StopToken::current().stopped())
             stopAll();
         if (progress && Clock::now() >= nextReport) {
             progress(StreamCommands::framesDone(engine->standardError()));
@@ -160,7 +162,7 @@ double UpscaleCore::runStreamingSegment(const StreamSegment& segment,
         }
     }
 
-    if (isCancelled()) {
+    if (StopToken::current().stopped()) {
         QFile::remove(segment.segmentPath);
         throw EngineError::cancelled();
     }
@@ -169,13 +171,13 @@ double UpscaleCore::runStreamingSegment(const StreamSegment& segment,
         const QString status = QString::number(firstFailure->exitStatus());
         const QString said = lastLine(firstFailure->standardError());
         if (firstFailure == engine.get())
-            throw err(QStringLiteral("Real-ESRGAN failed (code ") + status + QStringLiteral("): ") +
-                      said.right(200));
-        throw err(QStringLiteral("FFmpeg failed: ") +
-                  (said.isEmpty() ? QStringLiteral("code ") + status : said));
+            throw EngineError::engine(QStringLiteral("Real-ESRGAN failed (code ") + status +
+                                      QStringLiteral("): ") + said.right(200));
+        throw EngineError::engine(QStringLiteral("FFmpeg failed: ") +
+                                  (said.isEmpty() ? QStringLiteral("code ") + status : said));
     }
     if (!QFileInfo(segment.segmentPath).isFile())
-        throw err(QStringLiteral("No frames were produced."));
+        throw EngineError::engine(QStringLiteral("No frames were produced."));
     const QByteArray said = engine->standardError();
     const int count = StreamCommands::framesDone(said);
     const double seconds = StreamCommands::upscaleSeconds(said);

@@ -12,6 +12,7 @@
 #include "engine/ChildProcess.h"
 #include "engine/EngineChoice.h"
 #include "engine/EngineError.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 
 namespace ToolHealth {
@@ -94,7 +95,7 @@ bool isCrash(int signalNumber)
 
 QString verdictFile()
 {
-    return UpscaleCore::toolsFolder() + QStringLiteral("/tools-checked");
+    return ToolPaths::toolsFolder() + QStringLiteral("/tools-checked");
 }
 
 QString fileVersion(const QString& path)
@@ -143,10 +144,10 @@ std::optional<QString> startProblem(const QString& name, const EngineError& erro
 QList<Probe> installedProbes()
 {
     const QList<Probe> all{
-        {QStringLiteral("ffmpeg"), UpscaleCore::ffmpeg(), {QStringLiteral("-version")}},
+        {QStringLiteral("ffmpeg"), ToolPaths::ffmpeg(), {QStringLiteral("-version")}},
         // The Vulkan engine has no version option; its usage text needs every library it links.
         {QStringLiteral("realesrgan-ncnn-vulkan"),
-         UpscaleCore::realesrganBinary(),
+         ToolPaths::realesrganBinary(),
          {QStringLiteral("-h")}},
         {QStringLiteral("korvane-engine"),
          EngineChoice::binary(EngineKind::Cpu),

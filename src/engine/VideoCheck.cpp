@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "engine/EngineError.h"
+#include "engine/VideoMeta.h"
 
 namespace {
 

@@ -165,8 +165,3 @@ VideoMeta VideoMeta::load(const QString& path)
             QStringLiteral("The length of this video can't be read, so it can't be upscaled."));
     return meta;
 }
-
-UpscaleCore::Meta UpscaleCore::loadMeta(const QString& path)
-{
-    return VideoMeta::load(path);
-}

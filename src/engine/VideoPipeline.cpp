@@ -3,7 +3,7 @@
 // disk at a time (with the processor engine the frames pass through pipes and never reach the
 // disk). The segments are then joined and given the source's sound, subtitles, chapters
 // and metadata.
-#include "engine/UpscaleCore.h"
+#include "engine/VideoPipeline.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,10 +22,14 @@
 #include "engine/FFmpegCommands.h"
 #include "engine/JobJournal.h"
 #include "engine/SegmentPlan.h"
-#include "engine/StreamCommands.h"
 #include "engine/StopToken.h"
+#include "engine/StreamCommands.h"
 #include "engine/StreamingSegment.h"
 #include "engine/ToolHealth.h"
+#include "engine/ToolPaths.h"
+#include "engine/ToolRunner.h"
+#include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
 #include "engine/WorkFolder.h"
 
 namespace {
@@ -117,10 +121,10 @@ std::optional<VideoMeta> readBack(const QString& path)
 class VideoRun final {
 public:
     VideoRun(UpscaleCore& core, const QString& input, const UpscaleOptions& options,
-             const UpscaleCore::ProgressCallback& progress, UpscaleCore::PhaseTimes* times,
+             const VideoPipeline::ProgressCallback& progress, VideoPipeline::PhaseTimes* times,
              const JobManifest* journal, WorkFolder* jobFolder)
         : m_core(core), m_input(input), m_options(options), m_progress(progress), m_times(times),
-          m_meta(UpscaleCore::loadMeta(input)), m_work(jobFolder), m_journaled(journal != nullptr)
+          m_meta(VideoMeta::load(input)), m_work(jobFolder), m_journaled(journal != nullptr)
     {
         Q_ASSERT(!journal || jobFolder);
         if (journal) {
@@ -154,7 +158,7 @@ private:
     void checkResult(const QString& result, const QList<int>& audio) const;
 
     void report(double fraction, const QString& status);
-    double* timer(double UpscaleCore::PhaseTimes::*phase) const
+    double* timer(double VideoPipeline::PhaseTimes::*phase) const
     {
         return m_times ? &(m_times->*phase) : nullptr;
     }
@@ -165,8 +169,8 @@ private:
     UpscaleCore& m_core;
     QString m_input;
     UpscaleOptions m_options;
-    const UpscaleCore::ProgressCallback& m_progress;
-    UpscaleCore::PhaseTimes* m_times;
+    const VideoPipeline::ProgressCallback& m_progress;
+    VideoPipeline::PhaseTimes* m_times;
     VideoMeta m_meta;
     // The job's folder (held by the caller) or the run's own.
     WorkFolder* m_work = nullptr;
@@ -200,13 +204,13 @@ void VideoRun::refuseWhenPointless() const
 {
     const qint64 source = m_meta.displayShortSide();
     if (source >= m_options.targetHeight)
-        throw UpscaleCore::err(
+        throw EngineError::engine(
             QStringLiteral("This video is already ") + QString::number(source) +
             QStringLiteral("p — at or above the ") + QString::number(m_options.targetHeight) +
             QStringLiteral("p output you chose, so there's nothing to upscale."));
     const std::optional<qint64> freeAtStart = m_core.freeDiskBytes();
     if (freeAtStart && *freeAtStart < 3000000000LL)
-        throw UpscaleCore::err(QStringLiteral(
+        throw EngineError::engine(QStringLiteral(
             "Not enough free disk space to upscale. Free up a few GB and try again."));
 }
 
@@ -218,14 +222,14 @@ QList<int> VideoRun::decodableAudio()
     for (qsizetype i = 0; i < m_meta.audioTracks.size(); ++i) {
         const MediaTrack& track = m_meta.audioTracks[i];
         try {
-            m_core.runFFmpegSimple(FFmpegCommands::audioCheck(m_input, track.index));
+            ToolRunner::runFFmpeg(FFmpegCommands::audioCheck(m_input, track.index));
             kept.append(track.index);
         } catch (const EngineError& error) {
-            if (m_core.isCancelled())
+            if (StopToken::current().stopped())
                 throw;
             // ffmpeg itself not starting says nothing about the track.
             if (const auto broken = ToolHealth::startProblem(QStringLiteral("ffmpeg"), error))
-                throw UpscaleCore::err(*broken);
+                throw EngineError::engine(*broken);
             EngineLog::line(
                 QStringLiteral("Korvane: audio track %1 (%2) of %3 can't be decoded "
                                "and is left out of the upscale: %4")
@@ -238,7 +242,7 @@ QList<int> VideoRun::decodableAudio()
 SegmentPlan VideoRun::makePlan()
 {
     const ModelChoice choice =
-        UpscaleCore::aiModel(m_options.quality, m_options.targetHeight, m_meta.displayShortSide());
+        ModelChoice::forPass(m_options.quality, m_options.targetHeight, m_meta.displayShortSide());
     const qint64 freeForEstimate =
         m_core.freeDiskBytes().value_or(std::numeric_limits<qint64>::max());
     SegmentPlan plan = SegmentPlan::make(m_meta, m_options, choice, freeForEstimate);
@@ -252,10 +256,10 @@ SegmentPlan VideoRun::makePlan()
         plan.segmentCount = int(std::ceil(plan.durationUsed / shorter - 1e-9));
     }
     if (freeForEstimate < plan.neededBytes)
-        throw UpscaleCore::err(QStringLiteral("Not enough storage. This upscale needs about ") +
-                               gigabytes(plan.neededBytes) + QStringLiteral(" free, but only ") +
-                               gigabytes(freeForEstimate) +
-                               QStringLiteral(" is available. Free up space and try again."));
+        throw EngineError::engine(QStringLiteral("Not enough storage. This upscale needs about ") +
+                                  gigabytes(plan.neededBytes) + QStringLiteral(" free, but only ") +
+                                  gigabytes(freeForEstimate) +
+                                  QStringLiteral(" is available. Free up space and try again."));
     return plan;
 }
 
@@ -263,7 +267,7 @@ void VideoRun::runWithProgress(
     QStringList arguments, const std::function<void(const FFmpegCommands::ProgressState&)>& tick)
 {
     QFile::remove(m_progressFile);
-    m_core.runFFmpegSimple(arguments, [&] {
+    ToolRunner::runFFmpeg(arguments, [&] {
         QFile file(m_progressFile);
         if (file.open(QIODevice::ReadOnly))
             tick(FFmpegCommands::progressState(file.readAll()));
@@ -283,7 +287,7 @@ int VideoRun::extractSegment(int index, const QString& number)
     const bool whole = start + length < videoEnd - 0.5 / m_meta.fps;
     const double expected = std::max(1.0, std::ceil(planned));
     const QString status = QStringLiteral("Preparing segment ") + number + QStringLiteral("…");
-    const PhaseTimer phase(timer(&UpscaleCore::PhaseTimes::extraction));
+    const PhaseTimer phase(timer(&VideoPipeline::PhaseTimes::extraction));
     int written = 0;
     const auto tick = [&] {
         written = WorkFolder::countEntries(m_inFolder);
@@ -292,10 +296,10 @@ int VideoRun::extractSegment(int index, const QString& number)
     for (int attempt = 0; attempt < 2; ++attempt) {
         WorkFolder::removeFolder(m_inFolder);
         WorkFolder::makeFolder(m_inFolder);
-        m_core.runFFmpegSimple(FFmpegCommands::segmentFrames(m_input, m_inFolder, start, length,
-                                                             m_meta, m_plan.frameWidth,
-                                                             m_plan.frameHeight),
-                               tick);
+        ToolRunner::runFFmpeg(FFmpegCommands::segmentFrames(m_input, m_inFolder, start, length,
+                                                            m_meta, m_plan.frameWidth,
+                                                            m_plan.frameHeight),
+                              tick);
         tick();
         if (written == 0 || (written <= expected + 1 && (!whole || written >= planned - 1.5)))
             return written;
@@ -305,12 +309,12 @@ int VideoRun::extractSegment(int index, const QString& number)
                             .arg(written)
                             .arg(std::llround(planned)));
     }
-    throw UpscaleCore::err(QStringLiteral("Segment ") + number +
-                           QStringLiteral(" of the video could not be read completely (") +
-                           QString::number(written) + QStringLiteral(" of ") +
-                           QString::number(std::llround(planned)) +
-                           QStringLiteral(" frames, twice), so the upscale was stopped. Please "
-                                          "try again."));
+    throw EngineError::engine(QStringLiteral("Segment ") + number +
+                              QStringLiteral(" of the video could not be read completely (") +
+                              QString::number(written) + QStringLiteral(" of ") +
+                              QString::number(std::llround(planned)) +
+                              QStringLiteral(" frames, twice), so the upscale was stopped. Please "
+                                             "try again."));
 }
 
 // Runs the AI engine over "in" into "out".
@@ -326,7 +330,7 @@ void VideoRun::enhanceSegment(int index, int extracted)
         report(fraction, enhanced == 0 ? QStringLiteral("Loading AI model…")
                                        : QStringLiteral("AI enhancing frames…"));
     };
-    const PhaseTimer phase(timer(&UpscaleCore::PhaseTimes::ai));
+    const PhaseTimer phase(timer(&VideoPipeline::PhaseTimes::ai));
     aiProgress();
     m_core.runRealESRGANFolder(m_inFolder, m_outFolder, m_plan.choice, aiProgress);
 }
@@ -348,7 +352,7 @@ void VideoRun::encodeOnce(const QString& segmentFile, int extracted, double base
             report(base + m_share * 0.95, status);
             return;
         } catch (const EngineError&) {
-            if (m_core.isCancelled())
+            if (StopToken::current().stopped())
                 throw;
             const std::optional<VideoEncoder> next = EncoderChoice::fallback(
                 m_encoder, m_plan.hevc, m_plan.outputWidth, m_plan.outputHeight);
@@ -368,7 +372,7 @@ QString VideoRun::encodeSegment(int index, const QString& number, int extracted)
     const QString segmentFile = segmentPath(index);
     const double frame = 1.0 / m_meta.fps;
     const double expectedLength = double(extracted) * frame;
-    const PhaseTimer phase(timer(&UpscaleCore::PhaseTimes::encoding));
+    const PhaseTimer phase(timer(&VideoPipeline::PhaseTimes::encoding));
     qint64 frames = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         report(base + m_share * 0.9, status);
@@ -385,12 +389,12 @@ QString VideoRun::encodeSegment(int index, const QString& number, int extracted)
                             .arg(frames)
                             .arg(extracted));
     }
-    throw UpscaleCore::err(QStringLiteral("Segment ") + number +
-                           QStringLiteral(" of the video could not be encoded completely (") +
-                           QString::number(frames) + QStringLiteral(" of ") +
-                           QString::number(extracted) +
-                           QStringLiteral(" frames, twice), so the upscale was stopped. Please "
-                                          "try again."));
+    throw EngineError::engine(QStringLiteral("Segment ") + number +
+                              QStringLiteral(" of the video could not be encoded completely (") +
+                              QString::number(frames) + QStringLiteral(" of ") +
+                              QString::number(extracted) +
+                              QStringLiteral(" frames, twice), so the upscale was stopped. Please "
+                                             "try again."));
 }
 
 QString segmentName(int index)
@@ -412,7 +416,7 @@ QList<int> VideoRun::resumeOrPlan()
     if (earlier.manifest && earlier.manifest->plan) {
         const QString problem = JobJournal::resumeProblem(*earlier.manifest);
         if (!problem.isEmpty())
-            throw UpscaleCore::err(problem);
+            throw EngineError::engine(problem);
         const JobManifest::Plan& kept = *earlier.manifest->plan;
         m_plan = kept.plan;
         m_streaming = kept.streaming;
@@ -495,7 +499,7 @@ QString VideoRun::streamSegment(int index, const QString& number)
     const StreamSegment segment =
         StreamSegment::forVideo(m_input, m_meta, m_plan, m_encoder, start, length, segmentFile);
     const Clock::time_point started = Clock::now();
-    const double aiSeconds = m_core.runStreamingSegment(segment, [&](int frames) {
+    const double aiSeconds = runStreamingSegment(segment, [&](int frames) {
         const double fraction =
             base + m_share * (0.06 + 0.88 * std::min(1.0, double(frames) / expected));
         if (frames > 0)
@@ -510,12 +514,13 @@ QString VideoRun::streamSegment(int index, const QString& number)
     const std::optional<VideoMeta> written = readBack(segmentFile);
     const qint64 frames = written ? written->frameCount : 0;
     if (frames < 1 || frames > expected + 1)
-        throw UpscaleCore::err(QStringLiteral("Segment ") + number +
-                               QStringLiteral(" of the video could not be upscaled completely (") +
-                               QString::number(frames) + QStringLiteral(" of ") +
-                               QString::number(std::llround(expected)) +
-                               QStringLiteral(" frames), so the upscale was stopped. Please try "
-                                              "again."));
+        throw EngineError::engine(
+            QStringLiteral("Segment ") + number +
+            QStringLiteral(" of the video could not be upscaled completely (") +
+            QString::number(frames) + QStringLiteral(" of ") +
+            QString::number(std::llround(expected)) +
+            QStringLiteral(" frames), so the upscale was stopped. Please try "
+                           "again."));
     record(index, *written);
     report(base + m_share * 0.95, QStringLiteral("Encoding segment ") + number +
                                       QStringLiteral("…"));
@@ -527,7 +532,7 @@ QString VideoRun::finish(const QStringList& segmentFiles, const QList<int>& audi
 {
     const QString finalizing = QStringLiteral("Finalizing…");
     report(0.95, finalizing);
-    const PhaseTimer phase(timer(&UpscaleCore::PhaseTimes::joiningAndSound));
+    const PhaseTimer phase(timer(&VideoPipeline::PhaseTimes::joiningAndSound));
     const QString listPath = m_work->filePath(QStringLiteral("segments.txt"));
     QSaveFile list(listPath);
     if (!list.open(QIODevice::WriteOnly) ||
@@ -590,7 +595,7 @@ void VideoRun::checkResult(const QString& result, const QList<int>& audio) const
         soundShort = facts->audioTracks[i].duration < wanted - tolerance;
     }
     if (std::abs(video - expected) > tolerance || soundShort)
-        throw UpscaleCore::err(
+        throw EngineError::engine(
             QStringLiteral("The upscaled video came out incomplete (%1 s of picture for a %2 s "
                            "source%3), so it was not saved. Please try again.")
                 .arg(QString::asprintf("%.2f", video), QString::asprintf("%.2f", expected),
@@ -658,7 +663,7 @@ QString VideoRun::segments()
     const QString ofCount = QLatin1Char('/') + QString::number(count);
     QStringList segmentFiles;
     for (int i = 0; i < count; ++i) {
-        if (m_core.isCancelled())
+        if (StopToken::current().stopped())
             throw EngineError::cancelled();
         if (m_plan.segmentDuration(i) <= 0)
             break;
@@ -668,7 +673,7 @@ QString VideoRun::segments()
         }
         const std::optional<qint64> freeNow = m_core.freeDiskBytes();
         if (freeNow && *freeNow < m_plan.lowStorageThreshold)
-            throw UpscaleCore::err(
+            throw EngineError::engine(
                 QStringLiteral("Storage ran low during upscaling, so it was stopped to protect "
                                "your disk. Free up space and try again."));
         WorkFolder::removeFolder(m_inFolder);
@@ -691,7 +696,7 @@ QString VideoRun::segments()
         WorkFolder::removeFolder(m_outFolder);
     }
     if (segmentFiles.isEmpty())
-        throw UpscaleCore::err(QStringLiteral("No frames were produced."));
+        throw EngineError::engine(QStringLiteral("No frames were produced."));
 
     const QString result = finish(segmentFiles, audio);
     m_reported = 1.0;
@@ -702,10 +707,10 @@ QString VideoRun::segments()
 
 } // namespace
 
-QString UpscaleCore::runAI(const QString& input, const UpscaleOptions& options,
+QString VideoPipeline::run(UpscaleCore& core, const QString& input, const UpscaleOptions& options,
                            const ProgressCallback& progress, PhaseTimes* times,
                            const JobManifest* journal, WorkFolder* jobFolder)
 {
-    VideoRun run(*this, input, options, progress, times, journal, jobFolder);
+    VideoRun run(core, input, options, progress, times, journal, jobFolder);
     return run.run();
 }

@@ -4,18 +4,18 @@
 #include <memory>
 #include <utility>
 
-#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 
-#include "engine/UpscaleCore.h"
+#include "engine/JobJournal.h"
 #include "processing/JobQueue.h"
-#include "processing/MissingTools.h"
-#include "processing/OutputFile.h"
-#include "processing/OutputNaming.h"
+#include "processing/jobs/Destination.h"
+#include "processing/jobs/OutputNaming.h"
+#include "processing/jobs/VideoJob.h"
 
 namespace {
 
@@ -94,8 +94,8 @@ void BatchProcessor::start(const QUrl& folder)
     const QDir destinationFolder(folder.toLocalFile());
     // The folder is checked before any work: a problem ends every item at once, with its reason.
     if (const auto problem =
-            OutputFile::folderProblem(destinationFolder.path(), QStringLiteral("videos"))) {
-        OutputFile::failEvery(m_items, *problem);
+            Destination::folderProblem(destinationFolder.path(), QStringLiteral("videos"))) {
+        Destination::failEvery(m_items, *problem);
         Q_EMIT itemsChanged();
         return;
     }
@@ -132,56 +132,44 @@ UpscaleJob BatchProcessor::jobFor(const BatchItem& item, const QDir& folder,
         OutputNaming::baseName(fileName) + QLatin1Char('_') + height + QLatin1Char('p'),
         QStringLiteral("mp4"));
 
-    // Shared rather than copied into each action: the guard is only read on the main thread.
-    const auto self = std::make_shared<const QPointer<BatchProcessor>>(this);
-    UpscaleJob job;
-    job.name = fileName;
-    job.icon = QStringLiteral("film");
-    job.detail = height + QStringLiteral("p · ") + AIQualities::label(options.quality);
-    const auto kept = std::make_shared<QString>(); // written by the work, read by the completion
-    job.run = [self, itemId, input, destination, options,
-               kept](const UpscaleJob::ProgressReporter& report) -> QString {
-        UpscaleCore& core = UpscaleCore::shared();
-        if (!QFileInfo::exists(UpscaleCore::ffmpeg()))
-            throw UpscaleCore::err(MissingTools::ffmpegMessage());
-        if (!QFileInfo::exists(UpscaleCore::realesrganBinary()))
-            throw UpscaleCore::err(MissingTools::realesrganMessage());
-        OutputFile::HeldName name(OutputFile::reserve(destination, OutputFile::Mode::KeepExisting,
-                                                      QStringLiteral("video")));
-        const QString result = core.runAI(
-            input, options,
-            [&report, self, itemId](double fraction, const QString& status, const QString& eta) {
-                report(fraction, status, eta);
-                // Posted to the application object, which outlives the processor; the guard is
-                // read on the main thread.
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, itemId, fraction, status, eta] {
-                        if (*self)
-                            (*self)->updateItem(itemId, status, fraction, eta);
-                    },
-                    Qt::QueuedConnection);
-            });
-        const OutputFile::Placement placed =
-            OutputFile::place(result, name.reservation(), QStringLiteral("video"));
-        name.settle();
-        if (placed.error) {
-            *kept = placed.keptPath;
-            throw *placed.error;
-        }
-        return placed.path;
+    // The same resumable job as a single video: a batch stopped at quit, or a machine that went
+    // down, continues from its finished segments.
+    JobManifest manifest;
+    manifest.id = QUuid::createUuid();
+    manifest.name = fileName;
+    manifest.detail = height + QStringLiteral("p · ") + AIQualities::label(options.quality);
+    manifest.created = QDateTime::currentDateTimeUtc();
+    manifest.source = input;
+    manifest.destination = destination;
+    manifest.options = options;
+
+    // The processor is only reached on the main thread, through its guard.
+    const QPointer<BatchProcessor> self(this);
+    VideoJob::Hooks hooks;
+    hooks.progress = [self, itemId](double fraction, const QString& status, const QString& eta) {
+        if (self)
+            self->updateItem(itemId, status, fraction, eta);
     };
-    job.onComplete = [self, itemId, destination, kept](const UpscaleJob::Result& result) {
-        OutputNaming::release(destination);
-        if (*self)
-            (*self)->complete(itemId, result, *kept);
+    hooks.finished = [self, itemId](const UpscaleJob::Result& result, const QString& kept) {
+        if (self)
+            self->complete(itemId, result, kept);
     };
-    // A waiting job taken off the queue never runs: its video counts as stopped.
-    job.onRemoved = [self, itemId, destination] {
-        OutputNaming::release(destination);
-        if (*self)
-            (*self)->complete(itemId, UpscaleJob::Result::failure(EngineError::cancelled()));
+    // A waiting job taken off the queue (or set aside at quit) never ran: its video counts as
+    // stopped.
+    hooks.left = [self, itemId] {
+        if (self)
+            self->complete(itemId, UpscaleJob::Result::failure(EngineError::cancelled()));
     };
+    // A job that failed keeping its segments may be resumed from the queue: it counts again.
+    hooks.resumed = [self] {
+        if (!self)
+            return;
+        ++self->m_outstanding;
+        self->setRunning(true);
+    };
+    UpscaleJob job = VideoJob::make(manifest, 0, hooks);
+    // The job holds the name now; the batch's own hold on it ends.
+    OutputNaming::release(destination);
     return job;
 }
 
@@ -192,7 +180,7 @@ void BatchProcessor::complete(const QUuid& id, const UpscaleJob::Result& result,
         finishItem(id, QStringLiteral("Done"), false, QUrl::fromLocalFile(result.location));
     else if (result.cancelled())
         finishItem(id, QStringLiteral("Stopped"), false, {});
-    else if (result.error->domain() == QLatin1String("OutputFile"))
+    else if (result.error->domain() == QLatin1String("Destination"))
         finishItem(id, result.error->message(), true, {}, kept); // says where the result is
     else
         finishItem(id, QStringLiteral("Failed"), true, {});

@@ -12,11 +12,11 @@
 #include "engine/ImageFile.h"
 #include "engine/UpscaleCore.h"
 #include "engine/WorkFolder.h"
-#include "processing/ImageJob.h"
+#include "processing/jobs/ImageJob.h"
 #include "processing/JobQueue.h"
 #include "processing/MissingTools.h"
-#include "processing/OutputFile.h"
-#include "processing/OutputNaming.h"
+#include "processing/jobs/Destination.h"
+#include "processing/jobs/OutputNaming.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ void BulkImageProcessor::start(const QUrl& folder)
         return;
     // The folder is checked before any work: a problem ends every item at once, with its reason.
     if (const auto problem =
-            OutputFile::folderProblem(folder.toLocalFile(), QStringLiteral("images"))) {
-        OutputFile::failEvery(m_items, *problem);
+            Destination::folderProblem(folder.toLocalFile(), QStringLiteral("images"))) {
+        Destination::failEvery(m_items, *problem);
         Q_EMIT itemsChanged();
         return;
     }
@@ -202,7 +202,7 @@ void BulkImageProcessor::complete(const QUuid& id, const UpscaleJob::Result& res
         finishItem(id, QStringLiteral("Done"), false, QUrl::fromLocalFile(result.location));
     else if (result.cancelled())
         finishItem(id, QStringLiteral("Stopped"), false, {});
-    else if (result.error->domain() == QLatin1String("OutputFile"))
+    else if (result.error->domain() == QLatin1String("Destination"))
         finishItem(id, result.error->message(), true, {}, kept); // says where the result is
     else
         finishItem(id, QStringLiteral("Failed"), true, {});

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "processing/HistoryJson.h"
 #include "processing/HistoryStore.h"
@@ -13,7 +14,7 @@ namespace ImageHistory {
 
 QString path()
 {
-    return UpscaleCore::toolsFolder() + QStringLiteral("/image-history.json");
+    return ToolPaths::toolsFolder() + QStringLiteral("/image-history.json");
 }
 
 QByteArray encode(const QList<Entry>& entries)

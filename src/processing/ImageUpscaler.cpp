@@ -22,12 +22,12 @@
 #include "processing/AppSettings.h"
 #include "processing/HistoryJson.h"
 #include "processing/HistoryStore.h"
-#include "processing/ImageJob.h"
+#include "processing/jobs/ImageJob.h"
 #include "processing/JobQueue.h"
 #include "processing/MissingTools.h"
 #include "processing/Notifier.h"
-#include "processing/OutputFile.h"
-#include "processing/OutputNaming.h"
+#include "processing/jobs/Destination.h"
+#include "processing/jobs/OutputNaming.h"
 #include "processing/ReferenceDate.h"
 #include "processing/SaveDialog.h"
 
@@ -300,7 +300,7 @@ void ImageUpscaler::run()
     const std::optional<QString> dest = destinationURL(m_inputURL, format);
     if (!dest)
         return;
-    const std::optional<QString> problem = OutputFile::destinationProblem(
+    const std::optional<QString> problem = Destination::destinationProblem(
         *dest, {m_inputURL.toLocalFile()},
         estimatedBytes(m_srcW, m_srcH, m_scale, format, m_matchFileSize, m_sourceBytes),
         QStringLiteral("image"));
@@ -319,7 +319,7 @@ void ImageUpscaler::run()
     ImageJob::Settings settings;
     settings.input = m_inputURL.toLocalFile();
     settings.destination = *dest;
-    settings.mode = chosen ? OutputFile::Mode::Replace : OutputFile::Mode::KeepExisting;
+    settings.mode = chosen ? Destination::Mode::Replace : Destination::Mode::KeepExisting;
     settings.quality = m_quality;
     settings.scale = m_scale;
     settings.format = format;

@@ -17,8 +17,7 @@
 #include "engine/EngineError.h"
 #include "processing/HistoryList.h"
 #include "processing/ImageHistory.h"
-#include "processing/ImageJob.h"
-
+#include "processing/jobs/ImageJob.h"
 
 // The model behind the single-image screen: the loaded image, the settings of the next upscale
 // (quality, scale, format, matching the source's file size, colour and sharpness adjustments),

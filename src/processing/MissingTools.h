@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QString>
 
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 
 // The messages of a job that finds a tool missing, naming the real tools folder with the home
@@ -11,7 +12,7 @@ namespace MissingTools {
 
 inline QString displayedToolsFolder()
 {
-    const QString folder = UpscaleCore::toolsFolder();
+    const QString folder = ToolPaths::toolsFolder();
     const QString home = QDir::homePath();
     if (!home.isEmpty() && home != QLatin1String("/") && folder.startsWith(home + QLatin1Char('/')))
         return QLatin1Char('~') + folder.mid(home.size());

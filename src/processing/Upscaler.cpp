@@ -14,10 +14,12 @@
 #include <QtConcurrent>
 
 #include "engine/EngineLog.h"
+#include "engine/SegmentPlan.h"
 #include "engine/SystemAdvisor.h"
 #include "engine/VideoCheck.h"
 #include "engine/UpscaleCore.h"
 #include "engine/UpscaleOptions.h"
+#include "engine/VideoMeta.h"
 #include "processing/AppSettings.h"
 #include "processing/HistoryJson.h"
 #include "processing/HistoryStore.h"
@@ -25,11 +27,11 @@
 #include "processing/JobSpeed.h"
 #include "processing/MissingTools.h"
 #include "processing/Notifier.h"
-#include "processing/OutputFile.h"
-#include "processing/OutputNaming.h"
+#include "processing/jobs/Destination.h"
+#include "processing/jobs/OutputNaming.h"
 #include "processing/ReferenceDate.h"
 #include "processing/SaveDialog.h"
-#include "processing/VideoJob.h"
+#include "processing/jobs/VideoJob.h"
 
 namespace {
 // The file a history entry produced, or an empty name.
@@ -86,7 +88,7 @@ void Upscaler::setAdvancedPreview(bool on)
 
 QString Upscaler::estimatedStorageText() const
 {
-    return storageEstimate(m_srcW, m_srcH, m_srcDuration, m_targetHeight, m_codec);
+    return m_meta ? storageEstimate(*m_meta, m_targetHeight, m_codec) : QString();
 }
 
 QString Upscaler::estimatedTimeText() const
@@ -129,6 +131,7 @@ void Upscaler::load(const QUrl& url)
     assign(m_srcH, qint64(0), &Upscaler::srcHChanged);
     assign(m_srcDuration, 0.0, &Upscaler::srcDurationChanged);
     m_srcFps = 0;
+    m_meta.reset();
     refreshEstimate();
     setPlayable(true);
     assign(m_outputURL, QUrl(), &Upscaler::outputURLChanged);
@@ -184,6 +187,7 @@ void Upscaler::applyMeta(quint64 generation, const std::optional<VideoMeta>& met
     const qint64 height = meta->displayHeight();
     const double seconds = meta->duration;
     m_srcFps = meta->fps;
+    m_meta = *meta;
     assign(m_sourceInfo, describe(width, height, seconds), &Upscaler::sourceInfoChanged);
     assign(m_srcW, width, &Upscaler::srcWChanged);
     assign(m_srcH, height, &Upscaler::srcHChanged);
@@ -214,38 +218,26 @@ QString Upscaler::describe(qint64 width, qint64 height, double seconds)
            QString::asprintf("%.1f", seconds) + QLatin1Char('s');
 }
 
-QString Upscaler::storageEstimate(qint64 srcW, qint64 srcH, double duration, qint64 targetHeight,
-                                  const QString& codec)
+QString Upscaler::storageEstimate(const VideoMeta& meta, qint64 targetHeight, const QString& codec)
 {
     // The target names the short side of the picture, portrait or landscape.
-    const qint64 shortSide = std::min(srcW, srcH);
-    if (shortSide <= 0 || duration <= 0 || shortSide >= targetHeight)
+    const qint64 shortSide = meta.displayShortSide();
+    if (meta.width <= 0 || meta.height <= 0 || meta.duration <= 0 || shortSide >= targetHeight)
         return {};
-    const double t = double(targetHeight);
-    const bool highResolution = targetHeight >= 2000;
-    const bool hevc = codec == Codecs::hevc;
-    const double width =
-        double(VideoMeta::evenSize(t * double(std::max(srcW, srcH)) / double(shortSide)));
-    const double frameStorage = width * t * 1.5 * 30 * (highResolution ? 8 : 15);
-    const double videoBytes = double(estimatedOutputBytes(duration, targetHeight, codec));
-    const double total = std::trunc((frameStorage + videoBytes * 3) * 1.15);
+    UpscaleOptions options;
+    options.targetHeight = targetHeight;
+    options.codec = codec;
+    // What the run itself will plan for; with no free-space figure the segments are full length.
+    const ModelChoice choice = ModelChoice::forPass(options.quality, targetHeight, shortSide);
+    const SegmentPlan plan = SegmentPlan::make(meta, options, choice, std::nullopt);
     const qint64 gigabytes =
-        std::max<qint64>(qint64(std::ceil(total / double(qint64(1) << 30))), 1);
-    const QString resolution =
-        highResolution ? QStringLiteral("4K") : QString::number(targetHeight) + QLatin1Char('p');
-    const QString codecLabel = hevc ? QStringLiteral("H.265") : QStringLiteral("H.264");
+        std::max<qint64>(qint64(std::ceil(double(plan.neededBytes) / double(qint64(1) << 30))), 1);
+    const QString resolution = plan.highResolution
+                                   ? QStringLiteral("4K")
+                                   : QString::number(targetHeight) + QLatin1Char('p');
+    const QString codecLabel = plan.hevc ? QStringLiteral("H.265") : QStringLiteral("H.264");
     return QStringLiteral("Needs ~") + QString::number(gigabytes) + QStringLiteral(" GB free · ") +
            resolution + QStringLiteral(" · ") + codecLabel;
-}
-
-qint64 Upscaler::estimatedOutputBytes(double duration, qint64 targetHeight, const QString& codec)
-{
-    if (duration <= 0)
-        return 0;
-    const bool highResolution = targetHeight >= 2000;
-    const double byteRate = codec == Codecs::hevc ? (highResolution ? 3500000.0 : 1125000.0)
-                                                  : (highResolution ? 5625000.0 : 1750000.0);
-    return qint64(duration * byteRate);
 }
 
 std::optional<QString> Upscaler::videoDestination(const QUrl& input)
@@ -276,15 +268,19 @@ void Upscaler::upscale(const QUrl& input, qint64 targetHeight, const QString& co
     if (input == m_inputURL && !m_loadProblem.isEmpty())
         return;
     // A name chosen in the save dialog may replace that file; a name made here never replaces.
-    const OutputFile::Mode mode =
-        AppSettings::askWhereToSave() ? OutputFile::Mode::Replace : OutputFile::Mode::KeepExisting;
+    const Destination::Mode mode = AppSettings::askWhereToSave() ? Destination::Mode::Replace
+                                                                 : Destination::Mode::KeepExisting;
     const std::optional<QString> dest = videoDestination(input);
     if (!dest)
         return;
+    UpscaleOptions options;
+    options.targetHeight = targetHeight;
+    options.codec = codec;
+    options.quality = quality;
     // Checked now rather than after hours of work.
-    const std::optional<QString> problem = OutputFile::destinationProblem(
-        *dest, {input.toLocalFile()}, estimatedOutputBytes(m_srcDuration, targetHeight, codec),
-        QStringLiteral("video"));
+    const qint64 outputBytes = m_meta ? VideoJob::estimatedOutputBytes(*m_meta, options) : 0;
+    const std::optional<QString> problem = Destination::destinationProblem(
+        *dest, {input.toLocalFile()}, outputBytes, QStringLiteral("video"));
     if (problem) {
         assign(m_errorText, *problem, &Upscaler::errorTextChanged);
         return;
@@ -304,10 +300,8 @@ void Upscaler::upscale(const QUrl& input, qint64 targetHeight, const QString& co
     manifest.source = input.toLocalFile();
     manifest.sourceDuration = m_srcDuration;
     manifest.destination = *dest;
-    manifest.replaceDestination = mode == OutputFile::Mode::Replace;
-    manifest.options.targetHeight = targetHeight;
-    manifest.options.codec = codec;
-    manifest.options.quality = quality;
+    manifest.replaceDestination = mode == Destination::Mode::Replace;
+    manifest.options = options;
     const double pixels =
         JobSpeed::outputPixels(m_srcW, m_srcH, m_srcDuration, m_srcFps, targetHeight);
     const UpscaleJob job = VideoJob::make(manifest, pixels, jobHooks(manifest));
@@ -410,6 +404,7 @@ void Upscaler::clearSelection()
     assign(m_srcW, qint64(0), &Upscaler::srcWChanged);
     assign(m_srcH, qint64(0), &Upscaler::srcHChanged);
     assign(m_srcDuration, 0.0, &Upscaler::srcDurationChanged);
+    m_meta.reset();
     assign(m_recommendationText, QString(), &Upscaler::recommendationTextChanged);
     assign(m_errorText, QString(), &Upscaler::errorTextChanged);
     m_srcFps = 0;

@@ -13,9 +13,10 @@
 #include "engine/AIQuality.h"
 #include "engine/SystemAdvisor.h"
 #include "engine/VideoMeta.h"
+#include "engine/VideoMeta.h"
 #include "processing/HistoryList.h"
 #include "processing/VideoHistory.h"
-#include "processing/VideoJob.h"
+#include "processing/jobs/VideoJob.h"
 
 // The model behind the single-video screen: the loaded video and what is known about it, the
 // settings of the next upscale with the recommendation, the storage estimate, the running state
@@ -128,10 +129,9 @@ public:
     // when taken), or the place chosen in the save dialog when "askWhereToSave" is on; nullopt
     // when the dialog was cancelled.
     static std::optional<QString> videoDestination(const QUrl& input);
-    // "Needs ~N GB free · 4K · H.265", or empty when there is nothing to upscale.
-    // The expected size in bytes of the finished video; 0 when the duration is unknown.
-    static qint64 estimatedOutputBytes(double duration, qint64 targetHeight, const QString& codec);
-    static QString storageEstimate(qint64 srcW, qint64 srcH, double duration, qint64 targetHeight,
+    // "Needs ~N GB free · 4K · H.265" (the segment plan's own figure), or empty when there is
+    // nothing to upscale.
+    static QString storageEstimate(const VideoMeta& meta, qint64 targetHeight,
                                    const QString& codec);
     // "1920×1080 · landscape · 12.3s".
     static QString describe(qint64 width, qint64 height, double seconds);
@@ -204,6 +204,7 @@ private:
     QString m_lastEstimate;
     QString m_lastTimeEstimate;
     double m_srcFps = 0;
+    std::optional<VideoMeta> m_meta; // the loaded video, for the plan's estimates
     HistoryList<HistoryEntry> m_history;
 
     // The recommendation sets the options once, for the first video, and never over the user's

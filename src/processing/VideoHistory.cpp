@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "processing/HistoryJson.h"
 #include "processing/HistoryStore.h"
@@ -14,7 +15,7 @@ namespace VideoHistory {
 
 QString path()
 {
-    return UpscaleCore::toolsFolder() + QStringLiteral("/history.json");
+    return ToolPaths::toolsFolder() + QStringLiteral("/history.json");
 }
 
 QByteArray encode(const QList<Entry>& entries)

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "app/QuitGuard.h"
+#include "engine/StopToken.h"
 #include "engine/UpscaleCore.h"
 #include "processing/JobQueue.h"
 #include "support/TestSupport.h"
@@ -22,7 +23,7 @@ UpscaleJob job(const QString& name, int* removed)
     made.resumable = true;
     made.run = [](const UpscaleJob::ProgressReporter& report) -> QString {
         report(0.2, QStringLiteral("Working"), QString());
-        while (!UpscaleCore::isCancelled())
+        while (!StopToken::current().stopped())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         throw EngineError::cancelled();
     };

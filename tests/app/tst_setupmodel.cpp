@@ -11,6 +11,7 @@
 #include "app/SetupModel.h"
 #include "app/UrlHandoff.h"
 #include "engine/EngineLog.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "processing/AppSettings.h"
 #include "engine/WorkFolder.h"
@@ -31,7 +32,7 @@ private Q_SLOTS:
     void init()
     {
         m_log.clear();
-        QDir(UpscaleCore::toolsFolder()).removeRecursively();
+        QDir(ToolPaths::toolsFolder()).removeRecursively();
         m_resources = KorvaneTest::isolatedRoot() + QStringLiteral("/resources");
         QDir(m_resources).removeRecursively();
         QDir().mkpath(m_resources);
@@ -40,8 +41,8 @@ private Q_SLOTS:
 
     void installedToolsSkipTheSetupScreen()
     {
-        KorvaneTest::writeFakeTool(UpscaleCore::ffmpeg(), "exit 0");
-        KorvaneTest::writeFakeTool(UpscaleCore::realesrganBinary(), "exit 0");
+        KorvaneTest::writeFakeTool(ToolPaths::ffmpeg(), "exit 0");
+        KorvaneTest::writeFakeTool(ToolPaths::realesrganBinary(), "exit 0");
         const QDir temp(WorkFolder::root());
         QVERIFY(temp.mkpath(QStringLiteral("ai-STALE/in")));
         QVERIFY(KorvaneTest::writeFile(temp.filePath(QStringLiteral("prev-OLD.png")), "x"));
@@ -71,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(!settings.contains(AppSettings::notifyOnFinishKey));
         // Nothing was extracted and nothing logged.
         QVERIFY(m_log.isEmpty());
-        QVERIFY(!QFileInfo::exists(UpscaleCore::realesrganModels()));
+        QVERIFY(!QFileInfo::exists(ToolPaths::realesrganModels()));
     }
 
     void missingToolsAreInstalledBehindTheSetupScreen()
@@ -92,9 +93,9 @@ private Q_SLOTS:
         QTRY_VERIFY(app.setup().ready());
         QVERIFY(!app.showsSetup());
         QCOMPARE(readySpy.size(), 1);
-        QVERIFY(UpscaleCore::toolsInstalled());
+        QVERIFY(ToolPaths::toolsInstalled());
         QCOMPARE(m_log, QStringList{QStringLiteral("Korvane: helper tools installed at ") +
-                                    UpscaleCore::toolsFolder()});
+                                    ToolPaths::toolsFolder()});
     }
 
     // A failed installation keeps the setup screen, which says why, instead of opening an
@@ -110,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(!app.setup().ready());
         QCOMPARE(m_log.size(), 1);
         QVERIFY(m_log.constFirst().contains(QStringLiteral("Tools.zip missing")));
-        QVERIFY(!UpscaleCore::toolsInstalled());
+        QVERIFY(!ToolPaths::toolsInstalled());
     }
 
     // Installed tools that cannot start keep the setup screen up, saying which and why, also
@@ -118,8 +119,8 @@ private Q_SLOTS:
     void toolsThatCannotStartKeepTheSetupScreen()
     {
         KorvaneTest::installStagedTools();
-        QFile::remove(UpscaleCore::ffmpeg());
-        QVERIFY(QFile::copy(QStringLiteral(KORVANE_TEST_UNLOADABLE), UpscaleCore::ffmpeg()));
+        QFile::remove(ToolPaths::ffmpeg());
+        QVERIFY(QFile::copy(QStringLiteral(KORVANE_TEST_UNLOADABLE), ToolPaths::ffmpeg()));
         const QString problem = QStringLiteral(
             "ffmpeg can't start: libkorvaneprobe.so.3 is missing. Reinstall Korvane, or install "
             "the package that provides it.");
@@ -143,7 +144,7 @@ private Q_SLOTS:
         KorvaneTest::installStagedTools();
         KorvaneApp again;
         again.start();
-        QTRY_VERIFY(QFile::exists(UpscaleCore::toolsFolder() + QStringLiteral("/tools-checked")));
+        QTRY_VERIFY(QFile::exists(ToolPaths::toolsFolder() + QStringLiteral("/tools-checked")));
         QTest::qWait(100); // the verdict's post to the main thread follows its file
         QVERIFY(!again.showsSetup());
         QVERIFY(again.setup().problem().isEmpty());

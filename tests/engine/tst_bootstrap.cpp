@@ -7,6 +7,7 @@
 
 #include "engine/Bootstrap.h"
 #include "engine/EngineLog.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "support/TestSupport.h"
 
@@ -47,7 +48,7 @@ private Q_SLOTS:
     void init()
     {
         m_log.clear();
-        QDir(UpscaleCore::toolsFolder()).removeRecursively();
+        QDir(ToolPaths::toolsFolder()).removeRecursively();
         m_resources = KorvaneTest::isolatedRoot() + QStringLiteral("/resources");
         QDir(m_resources).removeRecursively();
         QDir().mkpath(m_resources);
@@ -61,28 +62,28 @@ private Q_SLOTS:
         QCOMPARE(m_log, QStringList{QStringLiteral("Korvane: Tools.zip missing from the "
                                                    "application's resources — cannot install "
                                                    "tools.")});
-        QVERIFY(!QFileInfo::exists(UpscaleCore::toolsFolder()));
+        QVERIFY(!QFileInfo::exists(ToolPaths::toolsFolder()));
     }
 
     void onlyFfmpegPresentExtractsEverythingAgain()
     {
         makeTestArchive();
-        QVERIFY(KorvaneTest::writeFile(UpscaleCore::ffmpeg(), "old ffmpeg"));
+        QVERIFY(KorvaneTest::writeFile(ToolPaths::ffmpeg(), "old ffmpeg"));
         QVERIFY(!Bootstrap::toolsInstalled());
         Bootstrap::installToolsIfNeeded();
         QCOMPARE(m_log, QStringList{QStringLiteral("Korvane: helper tools installed at ") +
-                                    UpscaleCore::toolsFolder()});
+                                    ToolPaths::toolsFolder()});
         QVERIFY(Bootstrap::toolsInstalled());
-        QCOMPARE(KorvaneTest::readFile(UpscaleCore::ffmpeg()), QByteArray("new ffmpeg"));
-        QCOMPARE(
-            KorvaneTest::readFile(UpscaleCore::realesrganModels() + QStringLiteral("/m.param")),
-            QByteArray("param"));
-        QCOMPARE(QFile::permissions(UpscaleCore::ffmpeg()), mode755);
-        QCOMPARE(QFile::permissions(UpscaleCore::realesrganBinary()), mode755);
+        QCOMPARE(KorvaneTest::readFile(ToolPaths::ffmpeg()), QByteArray("new ffmpeg"));
+        QCOMPARE(KorvaneTest::readFile(ToolPaths::realesrganModels() + QStringLiteral("/m.param")),
+                 QByteArray("param"));
+        QCOMPARE(QFile::permissions(ToolPaths::ffmpeg()), mode755);
+        QCOMPARE(QFile::permissions(ToolPaths::realesrganBinary()), mode755);
         // No private unpacking folder is left in the tools folder.
-        QCOMPARE(QDir(UpscaleCore::toolsFolder())
+        QCOMPARE(QDir(ToolPaths::toolsFolder())
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList({QStringLiteral("ffmpeg"), QStringLiteral("install.lock"), QStringLiteral("realesrgan")}));
+                 QStringList({QStringLiteral("ffmpeg"), QStringLiteral("install.lock"),
+                              QStringLiteral("realesrgan")}));
     }
 
     // The archive's permission bits are not trusted: only "executable or not" is kept.
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(KorvaneTest::zipFolder(source, m_resources + QStringLiteral("/Tools.zip")));
         Bootstrap::installToolsIfNeeded();
         QVERIFY(Bootstrap::toolsInstalled());
-        QCOMPARE(KorvaneTest::fileMode(UpscaleCore::toolsFolder() + model), installed);
+        QCOMPARE(KorvaneTest::fileMode(ToolPaths::toolsFolder() + model), installed);
     }
 
     // A crash during an extraction leaves its unpacking folder behind, possibly with the
@@ -116,50 +117,50 @@ private Q_SLOTS:
     void interruptedInstallIsCompletedAtTheNextStart()
     {
         makeTestArchive();
-        const QString leftover = UpscaleCore::toolsFolder() + QStringLiteral("/.install-Ab12Cd");
+        const QString leftover = ToolPaths::toolsFolder() + QStringLiteral("/.install-Ab12Cd");
         QVERIFY(KorvaneTest::writeFile(leftover + QStringLiteral("/realesrgan/models/m.bin"), "x"));
-        QVERIFY(KorvaneTest::writeFile(UpscaleCore::ffmpeg(), "new ffmpeg"));
-        QVERIFY(KorvaneTest::writeFile(UpscaleCore::realesrganBinary(), "engine"));
+        QVERIFY(KorvaneTest::writeFile(ToolPaths::ffmpeg(), "new ffmpeg"));
+        QVERIFY(KorvaneTest::writeFile(ToolPaths::realesrganBinary(), "engine"));
         QVERIFY(!Bootstrap::toolsInstalled());
         Bootstrap::installToolsIfNeeded();
         QVERIFY(Bootstrap::toolsInstalled());
-        QCOMPARE(
-            KorvaneTest::readFile(UpscaleCore::realesrganModels() + QStringLiteral("/m.param")),
-            QByteArray("param"));
+        QCOMPARE(KorvaneTest::readFile(ToolPaths::realesrganModels() + QStringLiteral("/m.param")),
+                 QByteArray("param"));
         QVERIFY(!QFileInfo::exists(leftover));
-        QCOMPARE(QDir(UpscaleCore::toolsFolder())
+        QCOMPARE(QDir(ToolPaths::toolsFolder())
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList({QStringLiteral("ffmpeg"), QStringLiteral("install.lock"), QStringLiteral("realesrgan")}));
+                 QStringList({QStringLiteral("ffmpeg"), QStringLiteral("install.lock"),
+                              QStringLiteral("realesrgan")}));
     }
 
     void missingModelsAloneReinstallsNothing()
     {
         makeTestArchive();
-        QVERIFY(KorvaneTest::writeFile(UpscaleCore::ffmpeg(), "old ffmpeg"));
-        QVERIFY(KorvaneTest::writeFile(UpscaleCore::realesrganBinary(), "old engine"));
+        QVERIFY(KorvaneTest::writeFile(ToolPaths::ffmpeg(), "old ffmpeg"));
+        QVERIFY(KorvaneTest::writeFile(ToolPaths::realesrganBinary(), "old engine"));
         Bootstrap::installToolsIfNeeded();
         QVERIFY(m_log.isEmpty());
-        QCOMPARE(KorvaneTest::readFile(UpscaleCore::ffmpeg()), QByteArray("old ffmpeg"));
-        QVERIFY(!QFileInfo::exists(UpscaleCore::realesrganModels()));
+        QCOMPARE(KorvaneTest::readFile(ToolPaths::ffmpeg()), QByteArray("old ffmpeg"));
+        QVERIFY(!QFileInfo::exists(ToolPaths::realesrganModels()));
     }
 
     void corruptArchiveLogsAndChangesNothing()
     {
         QVERIFY(KorvaneTest::writeFile(m_resources + QStringLiteral("/Tools.zip"),
                                        QByteArray(4096, 'x')));
-        QVERIFY(KorvaneTest::writeFile(UpscaleCore::ffmpeg(), "old ffmpeg"));
+        QVERIFY(KorvaneTest::writeFile(ToolPaths::ffmpeg(), "old ffmpeg"));
         const auto ownerOnly =
             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
-        QVERIFY(QFile::setPermissions(UpscaleCore::ffmpeg(), ownerOnly));
+        QVERIFY(QFile::setPermissions(ToolPaths::ffmpeg(), ownerOnly));
         Bootstrap::installToolsIfNeeded();
         QCOMPARE(m_log.size(), 1);
         QVERIFY2(m_log.constFirst().startsWith(QStringLiteral("Korvane: tool extraction failed (")),
                  qPrintable(m_log.constFirst()));
         QVERIFY2(m_log.constFirst().contains(QStringLiteral("Not a zip archive")),
                  qPrintable(m_log.constFirst()));
-        QCOMPARE(QFile::permissions(UpscaleCore::ffmpeg()), ownerOnly);
-        QCOMPARE(KorvaneTest::readFile(UpscaleCore::ffmpeg()), QByteArray("old ffmpeg"));
-        QVERIFY(!QFileInfo::exists(UpscaleCore::realesrganBinary()));
+        QCOMPARE(QFile::permissions(ToolPaths::ffmpeg()), ownerOnly);
+        QCOMPARE(KorvaneTest::readFile(ToolPaths::ffmpeg()), QByteArray("old ffmpeg"));
+        QVERIFY(!QFileInfo::exists(ToolPaths::realesrganBinary()));
     }
 
     void toolsFolderThatCannotBeCreatedIsLogged()
@@ -183,9 +184,9 @@ private Q_SLOTS:
         Bootstrap::installToolsIfNeeded();
         QCOMPARE(m_log.size(), 1);
         QVERIFY(Bootstrap::toolsInstalled());
-        QCOMPARE(QFile::permissions(UpscaleCore::ffmpeg()), mode755);
-        QCOMPARE(QFile::permissions(UpscaleCore::realesrganBinary()), mode755);
-        QStringList models = QDir(UpscaleCore::realesrganModels()).entryList(QDir::Files);
+        QCOMPARE(QFile::permissions(ToolPaths::ffmpeg()), mode755);
+        QCOMPARE(QFile::permissions(ToolPaths::realesrganBinary()), mode755);
+        QStringList models = QDir(ToolPaths::realesrganModels()).entryList(QDir::Files);
         for (const char* name :
              {"realesr-animevideov3-x2", "realesr-animevideov3-x3", "realesr-animevideov3-x4",
               "realesr-general-x4v3", "realesrgan-x4plus"}) {
@@ -193,7 +194,7 @@ private Q_SLOTS:
             QVERIFY2(models.contains(QLatin1String(name) + QStringLiteral(".bin")), name);
         }
         QProcess ffmpeg;
-        ffmpeg.start(UpscaleCore::ffmpeg(), {QStringLiteral("-version")});
+        ffmpeg.start(ToolPaths::ffmpeg(), {QStringLiteral("-version")});
         QVERIFY(ffmpeg.waitForFinished());
         QCOMPARE(ffmpeg.exitCode(), 0);
     }

@@ -111,6 +111,18 @@ private Q_SLOTS:
         QCOMPARE(self.standardError(), QByteArray("blocked: none\nignored: none\nopen: 0 1 2\n"));
     }
 
+    // A program that writes megabytes of messages leaves only their end in memory.
+    void standardErrorKeepsItsEnd()
+    {
+        ChildProcess chatty(u"/bin/sh"_s, {u"-c"_s, u"head -c 3000000 /dev/zero | tr '\\0' x >&2; "
+                                                    u"echo >&2; echo 'the last line' >&2"_s});
+        chatty.start();
+        QCOMPARE(chatty.waitForExit(), 0);
+        const QByteArray kept = chatty.standardError();
+        QCOMPARE(kept.size(), ChildProcess::kStandardErrorKept);
+        QVERIFY(kept.endsWith("xxxx\nthe last line\n"));
+    }
+
     void cannotStart_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
@@ -220,7 +232,7 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], kDescribeSelf) == 0)
         return describeSelf();
     KorvaneTest::isolateEnvironment();
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     TestChildProcess test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

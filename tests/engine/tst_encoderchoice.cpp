@@ -4,6 +4,7 @@
 
 #include "engine/EncoderChoice.h"
 #include "engine/EngineLog.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "support/TestSupport.h"
 
@@ -79,7 +80,7 @@ void EncoderChoiceTest::chosenOncePerRun()
     KorvaneTest::installStagedTools();
     QCOMPARE(EncoderChoice::forCodec(false).name, QStringLiteral("libx264"));
     QCOMPARE(EncoderChoice::forCodec(true).name, QStringLiteral("libx265"));
-    QFile::remove(UpscaleCore::ffmpeg());
+    QFile::remove(ToolPaths::ffmpeg());
     QCOMPARE(EncoderChoice::forCodec(false).name, QStringLiteral("libx264"));
     QCOMPARE(EncoderChoice::forCodec(true).name, QStringLiteral("libx265"));
     EngineLog::setSink({});

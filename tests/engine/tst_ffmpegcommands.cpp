@@ -4,6 +4,7 @@
 #include "engine/FFmpegCommands.h"
 #include "engine/SegmentPlan.h"
 #include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -38,7 +39,7 @@ QStringList framesCommand(const Case& c, int index)
     options.targetHeight = c.target;
     options.quality = c.quality;
     const SegmentPlan plan =
-        SegmentPlan::make(meta, options, UpscaleCore::aiModel(c.quality, c.target, c.height),
+        SegmentPlan::make(meta, options, ModelChoice::forPass(c.quality, c.target, c.height),
                           c.freeBytes < 0 ? std::nullopt : std::optional<qint64>(c.freeBytes));
     return FFmpegCommands::segmentFrames(kInput, kIn, plan.segmentStart(index),
                                          plan.segmentDuration(index), meta, plan.frameWidth,

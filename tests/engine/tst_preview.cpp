@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include "engine/StopToken.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "engine/WorkFolder.h"
 #include "support/TestSupport.h"
@@ -66,7 +67,7 @@ void PreviewTest::initTestCase()
 
 void PreviewTest::init()
 {
-    QDir(UpscaleCore::toolsFolder()).removeRecursively();
+    QDir(ToolPaths::toolsFolder()).removeRecursively();
 }
 
 UpscaleCore::PreviewResult PreviewTest::preview(const UpscaleOptions& options)
@@ -172,7 +173,7 @@ void PreviewTest::failuresLeaveNothing()
     QFETCH(bool, fakeEngine);
     QFETCH(QByteArray, script);
     KorvaneTest::installStagedTools();
-    KorvaneTest::writeFakeTool(fakeEngine ? UpscaleCore::realesrganBinary() : UpscaleCore::ffmpeg(),
+    KorvaneTest::writeFakeTool(fakeEngine ? ToolPaths::realesrganBinary() : ToolPaths::ffmpeg(),
                                script);
 
     const UpscaleCore::PreviewResult result = preview(fastTo(72));
@@ -185,7 +186,7 @@ void PreviewTest::stopDuringAIPass()
 {
     KorvaneTest::installStagedTools();
     const QString started = KorvaneTest::isolatedRoot() + QStringLiteral("/engine-started");
-    KorvaneTest::writeFakeTool(UpscaleCore::realesrganBinary(),
+    KorvaneTest::writeFakeTool(ToolPaths::realesrganBinary(),
                                "touch '" + started.toUtf8() + "'\nexec sleep 60");
     std::optional<UpscaleCore::PreviewResult> outcome;
     const auto stop = UpscaleCore::shared().previewImages(

@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "engine/StopToken.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "support/TestSupport.h"
 
@@ -79,15 +80,16 @@ private Q_SLOTS:
     {
         const QString in = makePicture(QStringLiteral("in.png"), QSize(8, 8));
         const QString out = QDir::tempPath() + QStringLiteral("/never.png");
-        QFile::remove(UpscaleCore::realesrganModels() + QStringLiteral("/realesr-general-x4v3.bin"));
+        QFile::remove(ToolPaths::realesrganModels() + QStringLiteral("/realesr-general-x4v3.bin"));
         const QString message =
             runImageExpectingError(in, out, QStringLiteral("realesr-general-x4v3"));
-        QVERIFY2(message.contains(UpscaleCore::realesrganModels() +
+        QVERIFY2(message.contains(ToolPaths::realesrganModels() +
                                   QStringLiteral("/realesr-general-x4v3.bin")),
                  qPrintable(message));
         QVERIFY(!QFile::exists(out));
         // The anime model is stored per model scale; the engine loads its x4 files.
-        QFile::remove(UpscaleCore::realesrganModels() + QStringLiteral("/realesr-animevideov3-x4.param"));
+        QFile::remove(ToolPaths::realesrganModels() +
+                      QStringLiteral("/realesr-animevideov3-x4.param"));
         QVERIFY(runImageExpectingError(in, out, QStringLiteral("realesr-animevideov3"))
                     .contains(QStringLiteral("realesr-animevideov3-x4.param")));
     }
@@ -110,7 +112,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, script);
         QFETCH(QString, message);
-        KorvaneTest::writeFakeTool(UpscaleCore::realesrganBinary(), script);
+        KorvaneTest::writeFakeTool(ToolPaths::realesrganBinary(), script);
         const QString out = QDir::tempPath() + QStringLiteral("/partial.png");
         QCOMPARE(runImageExpectingError(QStringLiteral("/nowhere/in.png"), out,
                                         QStringLiteral("realesrgan-x4plus")),
@@ -121,7 +123,7 @@ private Q_SLOTS:
     void stopDuringARunIsCancelledAndLeavesNoOutput()
     {
         const QString started = QDir::tempPath() + QStringLiteral("/engine-started");
-        KorvaneTest::writeFakeTool(UpscaleCore::realesrganBinary(),
+        KorvaneTest::writeFakeTool(ToolPaths::realesrganBinary(),
                                    "echo half > \"$4\"; touch '" + started.toUtf8() +
                                        "'; while :; do sleep 0.05; done");
         const QString out = QDir::tempPath() + QStringLiteral("/stopped.png");
@@ -145,7 +147,7 @@ private Q_SLOTS:
         for (const char* name : {"frame_00000001.png", "frame_00000002.png"})
             makePicture(QStringLiteral("frames/in/") + QLatin1String(name), QSize(4, 4));
         // Writes only the first frame, then claims success as the engine does.
-        KorvaneTest::writeFakeTool(UpscaleCore::realesrganBinary(),
+        KorvaneTest::writeFakeTool(ToolPaths::realesrganBinary(),
                                    "cp \"$2/frame_00000001.png\" \"$4/\"; echo 'failed' >&2");
         ModelChoice choice{QStringLiteral("realesrgan-x4plus"), 4, 0};
         try {

@@ -5,6 +5,7 @@
 
 #include "engine/SegmentPlan.h"
 #include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
 #include "support/TestSupport.h"
 
 Q_DECLARE_METATYPE(VideoMeta)
@@ -147,7 +148,7 @@ void SegmentPlanTest::plan()
     options.codec = codec;
     options.quality = quality;
     QTEST(QSize(int(source.displayWidth()), int(source.displayHeight())), "displayed");
-    const ModelChoice choice = UpscaleCore::aiModel(quality, target, source.displayShortSide());
+    const ModelChoice choice = ModelChoice::forPass(quality, target, source.displayShortSide());
     const SegmentPlan plan = SegmentPlan::make(
         source, options, choice, freeBytes < 0 ? std::nullopt : std::optional<qint64>(freeBytes));
 

@@ -20,6 +20,8 @@ extern "C" {
 #include "engine/StreamCommands.h"
 #include "engine/StopToken.h"
 #include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
+#include "engine/VideoPipeline.h"
 #include "engine/WorkFolder.h"
 #include "support/TestSupport.h"
 
@@ -224,12 +226,13 @@ private Q_SLOTS:
     {
         QStringList seenOnDisk;
         int aiReports = 0;
-        const QString result = UpscaleCore::shared().runAI(
-            m_clip, fastTo(144), [&](double, const QString& status, const QString&) {
-                if (status.startsWith(QLatin1String("AI")))
-                    ++aiReports;
-                seenOnDisk += framesOnDisk();
-            });
+        const QString result =
+            VideoPipeline::run(UpscaleCore::shared(), m_clip, fastTo(144),
+                               [&](double, const QString& status, const QString&) {
+                                   if (status.startsWith(QLatin1String("AI")))
+                                       ++aiReports;
+                                   seenOnDisk += framesOnDisk();
+                               });
         QVERIFY(aiReports > 0);
         QCOMPARE(seenOnDisk, QStringList());
         const VideoFacts facts = factsOf(result);
@@ -245,13 +248,14 @@ private Q_SLOTS:
     {
         int childrenAtStop = 0;
         try {
-            UpscaleCore::shared().runAI(
-                m_clip, fastTo(144), [&](double, const QString& status, const QString&) {
-                    if (status.startsWith(QLatin1String("AI")) && childrenAtStop == 0) {
-                        childrenAtStop = childProcesses();
-                        StopToken::current().stop();
-                    }
-                });
+            VideoPipeline::run(UpscaleCore::shared(), m_clip, fastTo(144),
+                               [&](double, const QString& status, const QString&) {
+                                   if (status.startsWith(QLatin1String("AI")) &&
+                                       childrenAtStop == 0) {
+                                       childrenAtStop = childProcesses();
+                                       StopToken::current().stop();
+                                   }
+                               });
             QFAIL("the run was not stopped");
         } catch (const EngineError& error) {
             QCOMPARE(error.message(), QStringLiteral("Cancelled"));

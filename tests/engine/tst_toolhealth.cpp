@@ -9,6 +9,7 @@
 #include "engine/EngineChoice.h"
 #include "engine/EngineError.h"
 #include "engine/ToolHealth.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "support/TestSupport.h"
 
@@ -23,7 +24,7 @@ const QString kUpdate =
 
 QString verdictFile()
 {
-    return UpscaleCore::toolsFolder() + QStringLiteral("/tools-checked");
+    return ToolPaths::toolsFolder() + QStringLiteral("/tools-checked");
 }
 
 // Puts a program at path (a real file, not a link, so its modes and times are its own).
@@ -51,7 +52,7 @@ class TestToolHealth final : public QObject {
 private Q_SLOTS:
     void init()
     {
-        QDir(UpscaleCore::toolsFolder()).removeRecursively();
+        QDir(ToolPaths::toolsFolder()).removeRecursively();
         KorvaneTest::installStagedTools();
         QVERIFY(placeProgram(
             QStringLiteral(KORVANE_TEST_TOOLS_STAGING "/realesrgan/korvane-engine"), cpuEngine()));
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(verdictFile()));
 
         // Same size and time: not started again, so a program that would now fail is not seen.
-        const QString ffmpeg = UpscaleCore::ffmpeg();
+        const QString ffmpeg = ToolPaths::ffmpeg();
         const auto executable = QFile::permissions(ffmpeg);
         QVERIFY(QFile::setPermissions(ffmpeg, QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(ToolHealth::check(), QStringList());
@@ -240,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(cpuEngine()));
         QCOMPARE(ToolHealth::installedProbes().size(), 2);
         QCOMPARE(ToolHealth::check(), QStringList());
-        QDir(UpscaleCore::toolsFolder()).removeRecursively();
+        QDir(ToolPaths::toolsFolder()).removeRecursively();
         QVERIFY(ToolHealth::installedProbes().isEmpty());
         QCOMPARE(ToolHealth::check(), QStringList());
         QVERIFY(!QFile::exists(verdictFile()));
@@ -248,7 +249,7 @@ private Q_SLOTS:
 
     void programThatDoesNotAnswerIsEnded()
     {
-        KorvaneTest::writeFakeTool(UpscaleCore::ffmpeg(), "exec sleep 60");
+        KorvaneTest::writeFakeTool(ToolPaths::ffmpeg(), "exec sleep 60");
         QElapsedTimer clock;
         clock.start();
         const Outcome outcome =

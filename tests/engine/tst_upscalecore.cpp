@@ -16,8 +16,11 @@
 #include "engine/JobJournal.h"
 #include "engine/SystemFacts.h"
 #include "engine/StopToken.h"
+#include "engine/ToolPaths.h"
+#include "engine/ToolRunner.h"
 #include "engine/UpscaleCore.h"
 #include "engine/WorkFolder.h"
+#include "engine/WorkSweep.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -26,7 +29,7 @@ constexpr quint64 GiB = 1ULL << 30;
 QString runFFmpegExpectingError(const QStringList& arguments)
 {
     try {
-        UpscaleCore::shared().runFFmpegSimple(arguments);
+        ToolRunner::runFFmpeg(arguments);
     } catch (const EngineError& error) {
         return error.message();
     }
@@ -87,14 +90,14 @@ private Q_SLOTS:
 
     void errorForm()
     {
-        const EngineError error = UpscaleCore::err(QStringLiteral("Something broke"));
+        const EngineError error = EngineError::engine(QStringLiteral("Something broke"));
         QCOMPARE(error.domain(), QStringLiteral("UpscaleCore"));
         QCOMPARE(error.code(), 1);
         QCOMPARE(error.message(), QStringLiteral("Something broke"));
         QVERIFY(!error.isCancellation());
         // A stop is told by the error's kind, never by its words: a file named after the word is
         // still a failure.
-        QVERIFY(!UpscaleCore::err(QStringLiteral("“Cancelled.mp4” is empty.")).isCancellation());
+        QVERIFY(!EngineError::engine(QStringLiteral("“Cancelled.mp4” is empty.")).isCancellation());
         QVERIFY(EngineError::cancelled().isCancellation());
     }
 
@@ -157,7 +160,7 @@ private Q_SLOTS:
         QFETCH(int, tile);
         SystemFacts::setPhysicalMemoryOverride(memory);
         const ModelChoice choice =
-            UpscaleCore::aiModel(*AIQualities::fromRawValue(quality), target, source);
+            ModelChoice::forPass(*AIQualities::fromRawValue(quality), target, source);
         QCOMPARE(choice.model, model);
         QCOMPARE(choice.scale, scale);
         QCOMPARE(choice.tile, tile);
@@ -189,10 +192,9 @@ private Q_SLOTS:
     {
         KorvaneTest::installStagedTools();
         const QString out = QDir::tempPath() + QStringLiteral("/frame one.png");
-        UpscaleCore::shared().runFFmpegSimple(
-            {QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-             QStringLiteral("-i"), QStringLiteral("testsrc=size=32x18"),
-             QStringLiteral("-frames:v"), QStringLiteral("1"), out});
+        ToolRunner::runFFmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                               QStringLiteral("-i"), QStringLiteral("testsrc=size=32x18"),
+                               QStringLiteral("-frames:v"), QStringLiteral("1"), out});
         QCOMPARE(QImage(out).size(), QSize(32, 18));
 
         const QString message = runFFmpegExpectingError(
@@ -221,19 +223,19 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, script);
         QFETCH(QString, message);
-        KorvaneTest::writeFakeTool(UpscaleCore::ffmpeg(), script);
+        KorvaneTest::writeFakeTool(ToolPaths::ffmpeg(), script);
         QCOMPARE(runFFmpegExpectingError({QStringLiteral("-version")}), message);
     }
 
     void argumentsReachTheProgramIntact()
     {
         const QString record = QDir::tempPath() + QStringLiteral("/args.txt");
-        KorvaneTest::writeFakeTool(UpscaleCore::ffmpeg(),
+        KorvaneTest::writeFakeTool(ToolPaths::ffmpeg(),
                                    "printf '%s\\n' \"$@\" > '" + record.toUtf8() + "'");
         const QStringList tricky{QStringLiteral("my clip.mp4"), QStringLiteral("it's \"quoted\""),
                                  QStringLiteral("Ünïcødé 映像.mov"), QStringLiteral("-leading"),
                                  QStringLiteral("$HOME;`id`|*")};
-        UpscaleCore::shared().runFFmpegSimple(tricky);
+        ToolRunner::runFFmpeg(tricky);
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList received =
@@ -245,7 +247,7 @@ private Q_SLOTS:
 
     void programThatCannotStartNamesItself()
     {
-        QFile::remove(UpscaleCore::ffmpeg());
+        QFile::remove(ToolPaths::ffmpeg());
         const QString message = runFFmpegExpectingError({QStringLiteral("-version")});
         QVERIFY2(message.contains(QStringLiteral("ffmpeg")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("No such file or directory")),
@@ -255,7 +257,7 @@ private Q_SLOTS:
     void largeStandardErrorDoesNotBlock()
     {
         // Far more than a pipe buffer holds; the run must still finish.
-        KorvaneTest::writeFakeTool(UpscaleCore::ffmpeg(),
+        KorvaneTest::writeFakeTool(ToolPaths::ffmpeg(),
                                    "i=0; while [ $i -lt 4000 ]; do echo \"line $i of noise "
                                    "padding padding padding\" >&2; i=$((i+1)); done; exit 1");
         QCOMPARE(runFFmpegExpectingError({}),
@@ -266,9 +268,9 @@ private Q_SLOTS:
     {
         // The fake ignores the request's usual meaning and exits 0 when asked to stop.
         const QString started = QDir::tempPath() + QStringLiteral("/started");
-        KorvaneTest::writeFakeTool(UpscaleCore::ffmpeg(),
-                                   "trap 'exit 0' TERM; touch '" + started.toUtf8() +
-                                       "'; while :; do sleep 0.05; done");
+        KorvaneTest::writeFakeTool(ToolPaths::ffmpeg(), "trap 'exit 0' TERM; touch '" +
+                                                            started.toUtf8() +
+                                                            "'; while :; do sleep 0.05; done");
         auto stop = std::make_shared<StopToken>();
         auto run = QtConcurrent::run([stop] {
             const StopToken::Scope scope(stop);
@@ -329,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(work.mkpath(QStringLiteral("damaged")));
         QVERIFY(KorvaneTest::writeFile(work.filePath(QStringLiteral("damaged/job.json")), "{\"ver"));
 
-        UpscaleCore::shared().cleanStaleTemp();
+        WorkSweep::cleanStale();
 
         QStringList left = work.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                           QDir::NoDotAndDotDot);
@@ -342,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(precious).isDir());
         QVERIFY(QFile::exists(temp.filePath(QStringLiteral("img-backup"))));
         QVERIFY(temp.exists(QStringLiteral("ai-mine")));
-        QCOMPARE(UpscaleCore::idleJobFolders().size(), 2);
+        QCOMPARE(WorkSweep::idleJobFolders().size(), 2);
     }
 
     void sweepWithUnusableCacheFolderDoesNothing()
@@ -352,7 +354,7 @@ private Q_SLOTS:
         const QString notAFolder = KorvaneTest::isolatedRoot() + QStringLiteral("/not-a-folder");
         touch(notAFolder);
         qputenv("XDG_CACHE_HOME", QFile::encodeName(notAFolder));
-        UpscaleCore::shared().cleanStaleTemp();
+        WorkSweep::cleanStale();
         qputenv("XDG_CACHE_HOME", saved);
         QVERIFY(QFileInfo(notAFolder).isFile());
     }
@@ -371,10 +373,10 @@ private Q_SLOTS:
     void toolPathsFollowTheDataFolder()
     {
         const QString base = KorvaneTest::isolatedRoot() + QStringLiteral("/data/Korvane");
-        QCOMPARE(UpscaleCore::ffmpeg(), base + QStringLiteral("/ffmpeg"));
-        QCOMPARE(UpscaleCore::realesrganBinary(),
+        QCOMPARE(ToolPaths::ffmpeg(), base + QStringLiteral("/ffmpeg"));
+        QCOMPARE(ToolPaths::realesrganBinary(),
                  base + QStringLiteral("/realesrgan/realesrgan-ncnn-vulkan"));
-        QCOMPARE(UpscaleCore::realesrganModels(), base + QStringLiteral("/realesrgan/models"));
+        QCOMPARE(ToolPaths::realesrganModels(), base + QStringLiteral("/realesrgan/models"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
 #include "support/RotatedClip.h"
 #include "support/TestSupport.h"
 
@@ -87,7 +88,7 @@ void VideoMetaTest::facts()
         QCOMPARE(QImage(frame).size(), QSize(36, 64));
     }
 
-    const UpscaleCore::Meta meta = UpscaleCore::loadMeta(path);
+    const VideoMeta meta = VideoMeta::load(path);
     QTEST(meta.width, "width");
     QTEST(meta.height, "height");
     QTEST(meta.hasAudio, "hasAudio");
@@ -143,7 +144,7 @@ void VideoMetaTest::refused()
         file.write(content);
     }
     try {
-        UpscaleCore::loadMeta(path);
+        VideoMeta::load(path);
         QFAIL("the file was accepted");
     } catch (const EngineError& error) {
         QTEST(error.message(), "message");

@@ -15,7 +15,11 @@ extern "C" {
 #include "engine/EncoderChoice.h"
 #include "engine/EngineLog.h"
 #include "engine/StopToken.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
+#include "engine/VideoPipeline.h"
+#include "engine/WorkSweep.h"
 #include "support/RotatedClip.h"
 #include "engine/WorkFolder.h"
 #include "support/TestSupport.h"
@@ -298,7 +302,7 @@ void VideoPipelineTest::cleanup()
 {
     // A failed check may have left its result file; a passing run leaves nothing of its own.
     if (QTest::currentTestFailed())
-        UpscaleCore::removeTempEntries(UpscaleCore::staleTempEntries());
+        WorkSweep::removeEntries(WorkSweep::staleEntries());
     QCOMPARE(workEntries(), QStringList());
     m_operation.reset();
     KorvaneTest::installStagedTools();
@@ -310,10 +314,10 @@ QString VideoPipelineTest::run(const QString& input, qint64 target, const QStrin
     options.targetHeight = target;
     options.codec = codec;
     options.quality = AIQuality::Fast;
-    return UpscaleCore::shared().runAI(
-        input, options, [this](double fraction, const QString& status, const QString& eta) {
-            m_reports.append({fraction, status, eta});
-        });
+    return VideoPipeline::run(UpscaleCore::shared(), input, options,
+                              [this](double fraction, const QString& status, const QString& eta) {
+                                  m_reports.append({fraction, status, eta});
+                              });
 }
 
 // The reports follow the pipeline's table, segment by segment: extraction ticks, the AI pass and
@@ -440,7 +444,7 @@ void VideoPipelineTest::severalSegments()
 void VideoPipelineTest::variableFrameRate()
 {
     const QString input = clip(QStringLiteral("variable rate.mp4"));
-    const UpscaleCore::Meta source = UpscaleCore::loadMeta(input);
+    const VideoMeta source = VideoMeta::load(input);
     const QString result = run(input, 36, Codecs::h264);
 
     const QList<Stream> streams = streamsOf(result);
@@ -481,8 +485,8 @@ void VideoPipelineTest::stops()
     double last = 0;
     bool backwards = false;
     try {
-        UpscaleCore::shared().runAI(
-            clip(QStringLiteral("silent 1 s.mp4")), options,
+        VideoPipeline::run(
+            UpscaleCore::shared(), clip(QStringLiteral("silent 1 s.mp4")), options,
             [&](double fraction, const QString& status, const QString&) {
                 backwards = backwards || fraction < last;
                 last = fraction;
@@ -559,7 +563,7 @@ void VideoPipelineTest::refusals()
 void VideoPipelineTest::noFramesProduced()
 {
     // An ffmpeg that succeeds without writing a frame.
-    KorvaneTest::writeFakeTool(UpscaleCore::ffmpeg(), "exit 0");
+    KorvaneTest::writeFakeTool(ToolPaths::ffmpeg(), "exit 0");
     try {
         run(clip(QStringLiteral("sound 2 s.mp4")), 72, Codecs::h264);
         QFAIL("the run succeeded without frames");
@@ -690,8 +694,8 @@ void VideoPipelineTest::segmentRedone_data()
 void VideoPipelineTest::segmentRedone()
 {
     QFETCH(QString, mode);
-    KorvaneTest::writeFakeTool(UpscaleCore::ffmpeg(), wrappedFFmpeg(mode));
-    QFile::remove(UpscaleCore::ffmpeg() + QStringLiteral(".done"));
+    KorvaneTest::writeFakeTool(ToolPaths::ffmpeg(), wrappedFFmpeg(mode));
+    QFile::remove(ToolPaths::ffmpeg() + QStringLiteral(".done"));
     // Two segments of 2 s and 0.5 s (as in severalSegments); the first is whole.
     UpscaleCore::shared().setFreeDiskBytesProvider(
         freeSpaceSequence({4000000000LL, 115000000LL, 4000000000LL}));
@@ -712,7 +716,7 @@ void VideoPipelineTest::encoderFallback()
 {
     QStringList lines;
     EngineLog::setSink([&lines](const QString& line) { lines.append(line); });
-    KorvaneTest::writeFakeTool(UpscaleCore::ffmpeg(), wrappedFFmpeg(QStringLiteral("busy")));
+    KorvaneTest::writeFakeTool(ToolPaths::ffmpeg(), wrappedFFmpeg(QStringLiteral("busy")));
     EncoderChoice::forget();
     QCOMPARE(EncoderChoice::forCodec(false).name, QStringLiteral("h264_nvenc"));
     const QString result = run(clip(QStringLiteral("sound 2.5 s.mp4")), 36, Codecs::h264);
@@ -749,8 +753,8 @@ void VideoPipelineTest::undecodableSoundLeftOut()
 // leaving every track out as undecodable.
 void VideoPipelineTest::ffmpegThatCannotStartIsNotTheSound()
 {
-    QFile::remove(UpscaleCore::ffmpeg());
-    QVERIFY(QFile::copy(QStringLiteral(KORVANE_TEST_UNLOADABLE), UpscaleCore::ffmpeg()));
+    QFile::remove(ToolPaths::ffmpeg());
+    QVERIFY(QFile::copy(QStringLiteral(KORVANE_TEST_UNLOADABLE), ToolPaths::ffmpeg()));
     QStringList lines;
     EngineLog::setSink([&lines](const QString& line) { lines.append(line); });
     try {

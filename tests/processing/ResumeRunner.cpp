@@ -7,6 +7,7 @@
 #include "engine/JobJournal.h"
 #include "engine/StopToken.h"
 #include "engine/UpscaleCore.h"
+#include "engine/VideoPipeline.h"
 #include "engine/WorkFolder.h"
 
 int main(int argc, char** argv)
@@ -21,8 +22,8 @@ int main(int argc, char** argv)
     const StopToken::Scope operation(std::make_shared<StopToken>());
     try {
         WorkFolder folder(WorkFolder::Job{record.manifest->id.toString(QUuid::WithoutBraces)});
-        const QString result = UpscaleCore::shared().runAI(
-            record.manifest->source, record.manifest->options,
+        const QString result = VideoPipeline::run(
+            UpscaleCore::shared(), record.manifest->source, record.manifest->options,
             [](double fraction, const QString& status, const QString&) {
                 std::printf("%.3f %s\n", fraction, qPrintable(status));
                 std::fflush(stdout);

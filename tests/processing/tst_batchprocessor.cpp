@@ -4,7 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
 #include "processing/BatchProcessor.h"
 #include "processing/JobQueue.h"
 #include "support/TestSupport.h"
@@ -88,7 +90,7 @@ void BatchProcessorTest::initTestCase()
 {
     QVERIFY(m_root.isValid());
     KorvaneTest::installStagedTools();
-    QVERIFY(UpscaleCore::toolsInstalled());
+    QVERIFY(ToolPaths::toolsInstalled());
 }
 
 void BatchProcessorTest::addDropsDuplicates_data()
@@ -238,10 +240,10 @@ void BatchProcessorTest::runsEveryItemThroughTheEngine()
     for (const QString& phase : std::as_const(itemPhases))
         QVERIFY2(jobPhases.contains(phase), qPrintable(phase));
 
-    const UpscaleCore::Meta meta = UpscaleCore::loadMeta(expected);
+    const VideoMeta meta = VideoMeta::load(expected);
     QCOMPARE(meta.height, 144);
     QVERIFY2(meta.duration < 0.9, qPrintable(QString::number(meta.duration)));
-    QCOMPARE(UpscaleCore::loadMeta(QDir(out).filePath(outputs.at(0))).height, 144);
+    QCOMPARE(VideoMeta::load(QDir(out).filePath(outputs.at(0))).height, 144);
     QCOMPARE(contents(users), QByteArray("The user's own file.\n"));
     QVERIFY(!QFileInfo::exists(linkTarget));
     QCOMPARE(QDir(out).entryList(

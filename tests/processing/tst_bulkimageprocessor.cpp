@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
+#include "engine/WorkSweep.h"
 #include "processing/BulkImageProcessor.h"
 #include "processing/JobQueue.h"
 #include "support/TestSupport.h"
@@ -70,8 +72,8 @@ void BulkImageProcessorTest::initTestCase()
 {
     QVERIFY(m_root.isValid());
     KorvaneTest::installStagedTools();
-    QVERIFY(UpscaleCore::toolsInstalled());
-    m_realEngine = QFileInfo(UpscaleCore::realesrganBinary()).symLinkTarget();
+    QVERIFY(ToolPaths::toolsInstalled());
+    m_realEngine = QFileInfo(ToolPaths::realesrganBinary()).symLinkTarget();
 }
 
 void BulkImageProcessorTest::addDropsDuplicates()
@@ -212,7 +214,7 @@ void BulkImageProcessorTest::stopAndFailureEndOnlyTheirItem()
 {
     // The engine in front of the real one holds "slow" pictures until it is stopped and says
     // when it got there; every other picture goes to the real engine.
-    const QString engine = UpscaleCore::realesrganBinary();
+    const QString engine = ToolPaths::realesrganBinary();
     const QString& realEngine = m_realEngine;
     QVERIFY(QFileInfo(realEngine).isExecutable());
     const QString marker = m_root.filePath(QStringLiteral("slow-started"));
@@ -313,7 +315,7 @@ void BulkImageProcessorTest::aFailedSaveKeepsTheImage()
     makeImage(QDir(in).filePath(QStringLiteral("p.png")), QSize(16, 12));
     // The engine waits for the drive to go before it starts.
     const QString go = m_root.filePath(QStringLiteral("drive-gone"));
-    KorvaneTest::writeFakeTool(UpscaleCore::realesrganBinary(),
+    KorvaneTest::writeFakeTool(ToolPaths::realesrganBinary(),
                                "while [ ! -e '" + QFile::encodeName(go) +
                                    "' ]; do sleep 0.05; done\nexec '" +
                                    QFile::encodeName(m_realEngine) + "' \"$@\"");
@@ -339,10 +341,10 @@ void BulkImageProcessorTest::aFailedSaveKeepsTheImage()
              qPrintable(item.status));
     QVERIFY2(item.status.contains(kept), qPrintable(item.status));
     QCOMPARE(QImageReader(kept).size(), QSize(32, 24));
-    UpscaleCore::removeTempEntries(UpscaleCore::staleTempEntries());
+    WorkSweep::removeEntries(WorkSweep::staleEntries());
     QVERIFY(QFileInfo::exists(kept));
     QVERIFY(QFile::remove(kept));
-    UpscaleCore::removeTempEntries(UpscaleCore::staleTempEntries());
+    WorkSweep::removeEntries(WorkSweep::staleEntries());
 }
 
 KORVANE_TEST_MAIN(BulkImageProcessorTest)

@@ -14,6 +14,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/SystemFacts.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "processing/AppSettings.h"
 #include "processing/HistoryStore.h"
@@ -415,10 +416,10 @@ void TestImageUpscaler::undecodableHistoryIsMovedAside()
     QVERIFY(KorvaneTest::writeFile(ImageUpscaler::historyPath(), content)); // no "scale"
     auto model = freshModel();
     QVERIFY(model->history().isEmpty());
-    const QStringList aside = QDir(UpscaleCore::toolsFolder())
-                                  .entryList({QStringLiteral("image-history.json.corrupt-*")});
+    const QStringList aside =
+        QDir(ToolPaths::toolsFolder()).entryList({QStringLiteral("image-history.json.corrupt-*")});
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(KorvaneTest::readFile(UpscaleCore::toolsFolder() + QLatin1Char('/') + aside.first()),
+    QCOMPARE(KorvaneTest::readFile(ToolPaths::toolsFolder() + QLatin1Char('/') + aside.first()),
              content);
     QVERIFY(!QFileInfo::exists(ImageUpscaler::historyPath()));
 }
@@ -449,7 +450,7 @@ void TestImageUpscaler::deleteAndClearHistory()
 
 void TestImageUpscaler::missingEngineFailsTheJob()
 {
-    const QString engine = UpscaleCore::realesrganBinary();
+    const QString engine = ToolPaths::realesrganBinary();
     QVERIFY(QFile::rename(engine, engine + QStringLiteral(".away")));
     auto model = freshModel();
     model->load(QUrl::fromLocalFile(writePicture(QStringLiteral("lonely.png"), 16, 16)));
@@ -460,7 +461,7 @@ void TestImageUpscaler::missingEngineFailsTheJob()
     QVERIFY(QFile::rename(engine + QStringLiteral(".away"), engine));
 
     const QString message = QStringLiteral("Real-ESRGAN is not installed in ") +
-                            UpscaleCore::toolsFolder() + QStringLiteral("/realesrgan");
+                            ToolPaths::toolsFolder() + QStringLiteral("/realesrgan");
     QCOMPARE(model->errorText(), message);
     QCOMPARE(model->statusText(), QStringLiteral("Failed"));
     QCOMPARE(model->history().size(), 1);

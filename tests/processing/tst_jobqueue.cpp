@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "engine/StopToken.h"
 #include "engine/UpscaleCore.h"
 #include "processing/JobQueue.h"
 #include "support/TestSupport.h"
@@ -261,7 +262,7 @@ void TestJobQueue::resultReachesCompletion()
                                case 1:
                                    return QStringLiteral("/videos/clip_upscaled.mp4");
                                case 2:
-                                   throw UpscaleCore::err(
+                                   throw EngineError::engine(
                                        QStringLiteral("FFmpeg failed: no such stream"));
                                case 3:
                                    throw EngineError::cancelled();
@@ -450,7 +451,7 @@ void TestJobQueue::destroyingWhileBusyStopsTheEngineAndJoins()
         queue.enqueue({makeJob(QStringLiteral("a"), &recorder,
                                [&](const UpscaleJob::ProgressReporter&) -> QString {
                                    started = true;
-                                   while (!UpscaleCore::shared().isCancelled())
+                                   while (!StopToken::current().stopped())
                                        QThread::msleep(5);
                                    sawStop = true;
                                    throw EngineError::cancelled();

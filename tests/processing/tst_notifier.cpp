@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     if (!KorvaneTest::onPrivateBus())
         return KorvaneTest::restartOnPrivateBus(argc, argv);
     KorvaneTest::isolateEnvironment();
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     TestNotifier test;
     return QTest::qExec(&test, argc, argv);
 }

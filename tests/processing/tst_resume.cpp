@@ -7,13 +7,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 #include "engine/JobJournal.h"
 #include "engine/StopToken.h"
+#include "engine/ToolPaths.h"
+#include "engine/ToolRunner.h"
 #include "engine/UpscaleCore.h"
+#include "engine/VideoMeta.h"
+#include "engine/VideoPipeline.h"
 #include "engine/WorkFolder.h"
+#include "engine/WorkSweep.h"
+#include "processing/BatchProcessor.h"
 #include "processing/JobQueue.h"
-#include "processing/VideoJob.h"
+#include "processing/jobs/VideoJob.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -106,7 +113,7 @@ private:
         QVERIFY(record.manifest);
         QCOMPARE(record.manifest->segments.size(), 1);
         // A killed run's lock goes once its last program, which dies with it, has ended.
-        QTRY_VERIFY_WITH_TIMEOUT(UpscaleCore::idleJobFolders().contains(folder), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(WorkSweep::idleJobFolders().contains(folder), 10000);
 
         Outcomes outcomes;
         JobQueue queue;
@@ -145,7 +152,7 @@ private Q_SLOTS:
     {
         KorvaneTest::installStagedTools();
         // Counts every start of the engine, then runs the real one.
-        const QString engine = UpscaleCore::realesrganBinary();
+        const QString engine = ToolPaths::realesrganBinary();
         const QString real = QFileInfo(engine).symLinkTarget();
         QVERIFY(!real.isEmpty());
         KorvaneTest::writeFakeTool(engine, "echo run >> '" + counterPath().toUtf8() +
@@ -166,7 +173,7 @@ private Q_SLOTS:
 
         const StopToken::Scope operation(std::make_shared<StopToken>());
         const QString reference =
-            UpscaleCore::shared().runAI(clipPath(), request(QString()).options, {});
+            VideoPipeline::run(UpscaleCore::shared(), clipPath(), request(QString()).options, {});
         m_reference = factsOf(reference);
         QFile::remove(reference);
         QCOMPARE(engineRuns(), 3);
@@ -205,6 +212,41 @@ private Q_SLOTS:
         resumeAsAfterARestart(folder, manifest);
     }
 
+    // A batch's video is the same resumable job: stopped at quit after its first segment, it is
+    // found at the next start and finishes from there.
+    void batchVideoResumes()
+    {
+        BatchProcessor batch;
+        batch.setOptions(request(QString()).options);
+        batch.add({QUrl::fromLocalFile(clipPath())});
+        const QString out = KorvaneTest::isolatedRoot() + QStringLiteral("/batch out");
+        QVERIFY(QDir().mkpath(out));
+        JobQueue& queue = JobQueue::shared();
+        QUuid id;
+        connect(&queue, &JobQueue::jobsChanged, &batch, [&] {
+            const std::optional<UpscaleJob> job = queue.active();
+            if (id.isNull() && job &&
+                job->statusText.startsWith(QLatin1String("Preparing segment 2/3"))) {
+                id = job->id;
+                queue.interruptAll();
+            }
+        });
+        QFile::remove(counterPath());
+        batch.start(QUrl::fromLocalFile(out));
+        QTRY_VERIFY_WITH_TIMEOUT(!batch.isRunning(), waitMs);
+        QVERIFY(!id.isNull());
+        QCOMPARE(batch.items().first().status, QStringLiteral("Stopped"));
+        QCOMPARE(engineRuns(), 1);
+        // No result yet, and its name is free again until the job is resumed.
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        JobManifest manifest = request(QString());
+        manifest.id = id;
+        resumeAsAfterARestart(VideoJob::folderOf(id), manifest);
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 QStringList{QStringLiteral("clip “3 s”_72p.mp4")});
+    }
+
     void killedPartWayResumes()
     {
         JobManifest manifest = request(QStringLiteral("killed.mp4"));
@@ -241,7 +283,7 @@ private Q_SLOTS:
             QCOMPARE(queue.jobs().first().status, UpscaleJob::Status::Interrupted);
         }
         VideoJob::waitForWrites();
-        QVERIFY(UpscaleCore::idleJobFolders().contains(folder));
+        QVERIFY(WorkSweep::idleJobFolders().contains(folder));
         const UpscaleJob listed =
             VideoJob::interrupted(folder, JobJournal::inspect(folder), outcomes.hooks());
         QCOMPARE(listed.statusText, QStringLiteral("Not started"));
@@ -346,8 +388,8 @@ private Q_SLOTS:
         std::optional<UpscaleJob::Result> jobResult;
         job.run = [](const UpscaleJob::ProgressReporter& report) {
             report(0.1, QStringLiteral("Working"), QString());
-            UpscaleCore::shared().runTool(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
-            if (UpscaleCore::isCancelled())
+            ToolRunner::run(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+            if (StopToken::current().stopped())
                 throw EngineError::cancelled();
             return QString();
         };

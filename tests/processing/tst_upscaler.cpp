@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMediaPlayer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -16,8 +15,11 @@
 #include "engine/EngineLog.h"
 #include "engine/SystemAdvisor.h"
 #include "engine/SystemFacts.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "engine/UpscaleOptions.h"
+#include "engine/VideoMeta.h"
+#include "engine/WorkSweep.h"
 #include "processing/AppSettings.h"
 #include "processing/HistoryStore.h"
 #include "processing/JobQueue.h"
@@ -170,32 +172,37 @@ void TestUpscaler::storageEstimate_data()
     QTest::addColumn<qint64>("width");
     QTest::addColumn<qint64>("height");
     QTest::addColumn<double>("duration");
+    QTest::addColumn<double>("fps");
     QTest::addColumn<qint64>("target");
     QTest::addColumn<QString>("codec");
     QTest::addColumn<QString>("text");
 
     QTest::newRow("1080p minute to 4K HEVC (3.87 GiB)")
-        << qint64(1920) << qint64(1080) << 60.0 << qint64(2160) << Codecs::hevc
+        << qint64(1920) << qint64(1080) << 60.0 << 30.0 << qint64(2160) << Codecs::hevc
         << QStringLiteral("Needs ~4 GB free · 4K · H.265");
     QTest::newRow("720p 10 s to 1080p H.264 (1.56 GiB)")
-        << qint64(1280) << qint64(720) << 10.0 << qint64(1080) << Codecs::h264
+        << qint64(1280) << qint64(720) << 10.0 << 30.0 << qint64(1080) << Codecs::h264
         << QStringLiteral("Needs ~2 GB free · 1080p · H.264");
     QTest::newRow("tiny clip rounds up to 1 GB")
-        << qint64(64) << qint64(36) << 1.0 << qint64(144) << Codecs::h264
+        << qint64(64) << qint64(36) << 1.0 << 30.0 << qint64(144) << Codecs::h264
         << QStringLiteral("Needs ~1 GB free · 144p · H.264");
     QTest::newRow("portrait 1080×1920 minute to 4K: 2160×3840")
-        << qint64(1080) << qint64(1920) << 60.0 << qint64(2160) << Codecs::hevc
+        << qint64(1080) << qint64(1920) << 60.0 << 30.0 << qint64(2160) << Codecs::hevc
         << QStringLiteral("Needs ~4 GB free · 4K · H.265");
-    QTest::newRow("source at the target")
-        << qint64(1920) << qint64(1080) << 60.0 << qint64(1080) << Codecs::hevc << QString();
-    QTest::newRow("portrait source at the target")
-        << qint64(1080) << qint64(1920) << 60.0 << qint64(1080) << Codecs::hevc << QString();
-    QTest::newRow("source above the target")
-        << qint64(3840) << qint64(2160) << 60.0 << qint64(1080) << Codecs::h264 << QString();
-    QTest::newRow("no duration") << qint64(1920) << qint64(1080) << 0.0 << qint64(2160)
+    // Twice the frames per second: twice the frames of a segment on disk (7.07 GiB).
+    QTest::newRow("1080p minute at 60 fps to 4K HEVC")
+        << qint64(1920) << qint64(1080) << 60.0 << 60.0 << qint64(2160) << Codecs::hevc
+        << QStringLiteral("Needs ~8 GB free · 4K · H.265");
+    QTest::newRow("source at the target") << qint64(1920) << qint64(1080) << 60.0 << 30.0
+                                          << qint64(1080) << Codecs::hevc << QString();
+    QTest::newRow("portrait source at the target") << qint64(1080) << qint64(1920) << 60.0 << 30.0
+                                                   << qint64(1080) << Codecs::hevc << QString();
+    QTest::newRow("source above the target") << qint64(3840) << qint64(2160) << 60.0 << 30.0
+                                             << qint64(1080) << Codecs::h264 << QString();
+    QTest::newRow("no duration") << qint64(1920) << qint64(1080) << 0.0 << 30.0 << qint64(2160)
                                  << Codecs::hevc << QString();
-    QTest::newRow("no size") << qint64(0) << qint64(0) << 5.0 << qint64(2160) << Codecs::hevc
-                             << QString();
+    QTest::newRow("no size") << qint64(0) << qint64(0) << 5.0 << 30.0 << qint64(2160)
+                             << Codecs::hevc << QString();
 }
 
 void TestUpscaler::storageEstimate()
@@ -203,10 +210,16 @@ void TestUpscaler::storageEstimate()
     QFETCH(qint64, width);
     QFETCH(qint64, height);
     QFETCH(double, duration);
+    QFETCH(double, fps);
     QFETCH(qint64, target);
     QFETCH(QString, codec);
     QFETCH(QString, text);
-    QCOMPARE(Upscaler::storageEstimate(width, height, duration, target, codec), text);
+    VideoMeta meta;
+    meta.width = width;
+    meta.height = height;
+    meta.duration = duration;
+    meta.fps = fps;
+    QCOMPARE(Upscaler::storageEstimate(meta, target, codec), text);
 }
 
 void TestUpscaler::describe_data()
@@ -532,7 +545,7 @@ void TestUpscaler::undecodableHistoryIsMovedAside_data()
 void TestUpscaler::undecodableHistoryIsMovedAside()
 {
     QFETCH(QByteArray, content);
-    const QString folder = UpscaleCore::toolsFolder();
+    const QString folder = ToolPaths::toolsFolder();
     for (const QString& old : QDir(folder).entryList({QStringLiteral("history.json.corrupt-*")}))
         QFile::remove(folder + QLatin1Char('/') + old);
     QVERIFY(KorvaneTest::writeFile(Upscaler::historyPath(), content));
@@ -623,12 +636,12 @@ void TestUpscaler::missingToolFailsTheJob_data()
 {
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QString>("message");
-    QTest::newRow("ffmpeg") << UpscaleCore::ffmpeg()
+    QTest::newRow("ffmpeg") << ToolPaths::ffmpeg()
                             << QStringLiteral("FFmpeg is not installed in ") +
-                                   UpscaleCore::toolsFolder();
-    QTest::newRow("Real-ESRGAN") << UpscaleCore::realesrganBinary()
+                                   ToolPaths::toolsFolder();
+    QTest::newRow("Real-ESRGAN") << ToolPaths::realesrganBinary()
                                  << QStringLiteral("Real-ESRGAN is not installed in ") +
-                                        UpscaleCore::toolsFolder() + QStringLiteral("/realesrgan");
+                                        ToolPaths::toolsFolder() + QStringLiteral("/realesrgan");
 }
 
 void TestUpscaler::missingToolFailsTheJob()
@@ -736,7 +749,7 @@ void TestUpscaler::stopThenFinishThenRemove()
     const QString output = m_folder + QStringLiteral("/second_upscaled.mp4");
     QCOMPARE(done.outputURL, QUrl::fromLocalFile(output));
     QCOMPARE(model->outputURL(), QUrl::fromLocalFile(output));
-    QCOMPARE(UpscaleCore::loadMeta(output).height, 144);
+    QCOMPARE(VideoMeta::load(output).height, 144);
     QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("/first_upscaled.mp4")));
     QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("/third_upscaled.mp4")));
     const QJsonArray saved = readHistoryArray();
@@ -854,7 +867,7 @@ void TestUpscaler::failedSaveKeepsTheVideo()
     QVERIFY(!failed.success);
     const QString kept = failed.outputURL.toLocalFile();
     QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(WorkFolder::root()).absoluteFilePath());
-    QCOMPARE(UpscaleCore::loadMeta(kept).height, 144);
+    QCOMPARE(VideoMeta::load(kept).height, 144);
     const QString message = model->errorText();
     QVERIFY2(message.startsWith(QStringLiteral("The upscaled video could not be saved as ") +
                                 drive + QStringLiteral("/out.mp4")),
@@ -863,10 +876,10 @@ void TestUpscaler::failedSaveKeepsTheVideo()
     QCOMPARE(failed.error, std::optional<QString>(message));
 
     // The next start's sweep leaves it alone.
-    UpscaleCore::removeTempEntries(UpscaleCore::staleTempEntries());
+    WorkSweep::removeEntries(WorkSweep::staleEntries());
     QVERIFY(QFileInfo::exists(kept));
     QVERIFY(QFile::remove(kept));
-    UpscaleCore::removeTempEntries(UpscaleCore::staleTempEntries());
+    WorkSweep::removeEntries(WorkSweep::staleEntries());
 }
 
 KORVANE_TEST_MAIN_ON_PRIVATE_BUS(TestUpscaler)

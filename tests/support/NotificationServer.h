@@ -61,7 +61,7 @@ int restartOnPrivateBus(int argc, char** argv);
         if (!KorvaneTest::onPrivateBus())                                                          \
             return KorvaneTest::restartOnPrivateBus(argc, argv);                                   \
         KorvaneTest::isolateEnvironment();                                                         \
-        QApplication app(argc, argv);                                                              \
+        KORVANE_TEST_APPLICATION app(argc, argv);                                                  \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

@@ -1,6 +1,14 @@
 #pragma once
 
+// Tests that link the widgets get a widget application; the engine's and the processing layer's
+// tests, which don't, run under a plain core application.
+#if __has_include(<QApplication>)
 #include <QApplication>
+#define KORVANE_TEST_APPLICATION QApplication
+#else
+#include <QCoreApplication>
+#define KORVANE_TEST_APPLICATION QCoreApplication
+#endif
 #include <QString>
 #include <QTest>
 
@@ -45,7 +53,7 @@ int runFFmpeg(const QStringList& arguments, QByteArray* standardError = nullptr)
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         KorvaneTest::isolateEnvironment();                                                         \
-        QApplication app(argc, argv);                                                              \
+        KORVANE_TEST_APPLICATION app(argc, argv);                                                  \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

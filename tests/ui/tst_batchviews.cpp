@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "account/SystemOpener.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "processing/BatchProcessor.h"
 #include "processing/BulkImageProcessor.h"
@@ -212,7 +213,7 @@ void BatchViewsTest::initTestCase()
 {
     QVERIFY(m_root.isValid());
     KorvaneTest::installStagedTools();
-    QVERIFY(UpscaleCore::toolsInstalled());
+    QVERIFY(ToolPaths::toolsInstalled());
 }
 
 void BatchViewsTest::init()

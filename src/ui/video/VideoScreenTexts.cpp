@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "processing/OutputNaming.h"
+#include "processing/jobs/OutputNaming.h"
 #include "ui/components/HistoryCard.h"
 
 namespace VideoScreenTexts {

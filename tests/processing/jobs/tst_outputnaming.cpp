@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "processing/OutputNaming.h"
+#include "processing/jobs/OutputNaming.h"
 #include "support/TestSupport.h"
 
 class TestOutputNaming final : public QObject {
@@ -13,11 +13,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("base");
-        QTest::newRow("one extension") << "clip.mov" << "clip";
-        QTest::newRow("last extension only") << "archive.tar.mp4" << "archive.tar";
-        QTest::newRow("no extension") << "clip" << "clip";
-        QTest::newRow("hidden file") << ".hidden" << ".hidden";
-        QTest::newRow("folder part dropped") << "/home/me/my clip.MP4" << "my clip";
+        QTest::newRow("one extension") << "clip.mov"
+                                       << "clip";
+        QTest::newRow("last extension only") << "archive.tar.mp4"
+                                             << "archive.tar";
+        QTest::newRow("no extension") << "clip"
+                                      << "clip";
+        QTest::newRow("hidden file") << ".hidden"
+                                     << ".hidden";
+        QTest::newRow("folder part dropped") << "/home/me/my clip.MP4"
+                                             << "my clip";
     }
     void baseName()
     {
@@ -31,17 +36,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("existing"); // names separated by "|"
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("free") << "" << "mp4" << "clip_upscaled.mp4";
+        QTest::newRow("free") << ""
+                              << "mp4"
+                              << "clip_upscaled.mp4";
         QTest::newRow("taken twice") << "clip_upscaled.mp4|clip_upscaled_1.mp4"
-                                     << "mp4" << "clip_upscaled_2.mp4";
+                                     << "mp4"
+                                     << "clip_upscaled_2.mp4";
         QTest::newRow("gap is reused") << "clip_upscaled.png|clip_upscaled_2.png"
-                                       << "png" << "clip_upscaled_1.png";
-        QTest::newRow("other extension free") << "clip_upscaled.png" << "jpg"
+                                       << "png"
+                                       << "clip_upscaled_1.png";
+        QTest::newRow("other extension free") << "clip_upscaled.png"
+                                              << "jpg"
                                               << "clip_upscaled.jpg";
-        QTest::newRow("a folder takes the name") << "clip_upscaled.mp4/" << "mp4"
+        QTest::newRow("a folder takes the name") << "clip_upscaled.mp4/"
+                                                 << "mp4"
                                                  << "clip_upscaled_1.mp4";
         // A link whose target is missing is taken too: writing there would create the target.
-        QTest::newRow("a dangling link takes the name") << "clip_upscaled.mp4@" << "mp4"
+        QTest::newRow("a dangling link takes the name") << "clip_upscaled.mp4@"
+                                                        << "mp4"
                                                         << "clip_upscaled_1.mp4";
     }
     void firstFreeName()
@@ -49,7 +61,8 @@ private Q_SLOTS:
         QFETCH(QString, existing);
         QFETCH(QString, extension);
         QFETCH(QString, expected);
-        const QString folder = QDir::tempPath() + QLatin1Char('/') + QLatin1String(QTest::currentDataTag());
+        const QString folder =
+            QDir::tempPath() + QLatin1Char('/') + QLatin1String(QTest::currentDataTag());
         QVERIFY(QDir().mkpath(folder));
         for (const QString& name : existing.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
             if (name.endsWith(QLatin1Char('/'))) {

@@ -1,4 +1,4 @@
-#include "processing/OutputNaming.h"
+#include "processing/jobs/OutputNaming.h"
 
 #include <cerrno>
 #include <mutex>

@@ -23,7 +23,7 @@
 //
 // Threading: the placing functions block on the disk and run on a job's worker; the checks are
 // quick and run on the main thread when a job is queued.
-namespace OutputFile {
+namespace Destination {
 
 enum class Mode {
     KeepExisting, // an existing entry of that name stays; the result takes the next free name
@@ -47,8 +47,7 @@ struct Reservation {
 // file already at destination counts as this job's own placeholder (a resumed job whose process
 // died). Throws an EngineError naming the folder and the system's reason when nothing can be
 // created there. Blocks on the disk: a job's worker.
-Reservation reserve(const QString& destination, Mode mode, const QString& what,
-                    bool adopt = false);
+Reservation reserve(const QString& destination, Mode mode, const QString& what, bool adopt = false);
 // Removes the reservation's placeholder, when it is still the empty file this job made.
 void release(const Reservation& reservation);
 
@@ -120,4 +119,4 @@ template <typename Item> void failEvery(QList<Item>& items, const QString& reaso
 // The message for a volume with too little room: "<needed> are needed and <free> are free".
 QString spaceMessage(const QString& folder, qint64 neededBytes, qint64 freeBytes);
 
-} // namespace OutputFile
+} // namespace Destination

@@ -1,4 +1,4 @@
-#include "processing/ImageJob.h"
+#include "processing/jobs/ImageJob.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +10,12 @@
 #include <QLocale>
 
 #include "engine/ImageFile.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "engine/WorkFolder.h"
 #include "processing/ImageAdjustments.h"
 #include "processing/MissingTools.h"
-#include "processing/OutputNaming.h"
+#include "processing/jobs/OutputNaming.h"
 
 namespace ImageJob {
 namespace {
@@ -96,15 +97,16 @@ QString run(const Settings& job, Outcome& outcome, const UpscaleJob::ProgressRep
     UpscaleCore& core = UpscaleCore::shared();
     // Cleared before the first report, so a stop pressed as soon as the job shows is not lost.
     report(0.05, QStringLiteral("Upscaling…"), QString());
-    if (!QFileInfo::exists(UpscaleCore::realesrganBinary()))
-        throw UpscaleCore::err(MissingTools::realesrganMessage());
-    if (job.mode == OutputFile::Mode::Replace && OutputFile::sameFile(job.input, job.destination))
+    if (!QFileInfo::exists(ToolPaths::realesrganBinary()))
+        throw EngineError::engine(MissingTools::realesrganMessage());
+    if (job.mode == Destination::Mode::Replace && Destination::sameFile(job.input, job.destination))
         throw imageError(QStringLiteral("The upscaled image would replace its own source, ") +
                          QFileInfo(job.input).fileName() +
                          QStringLiteral(". Choose another name."));
 
     // The name is taken before any work, so parallel runs into one folder never share it.
-    OutputFile::HeldName name(OutputFile::reserve(job.destination, job.mode, QStringLiteral("image")));
+    Destination::HeldName name(
+        Destination::reserve(job.destination, job.mode, QStringLiteral("image")));
 
     // A result too large for this machine is refused before the AI runs.
     const ImageFile::Header header = ImageFile::header(job.input);
@@ -121,7 +123,7 @@ QString run(const Settings& job, Outcome& outcome, const UpscaleJob::ProgressRep
     core.runRealESRGANImage(engineInput, tmp, AIQualities::modelName(job.quality), job.scale,
                             QStringLiteral("png"));
     if (!QFileInfo::exists(tmp))
-        throw UpscaleCore::err(QStringLiteral("No output image produced."));
+        throw EngineError::engine(QStringLiteral("No output image produced."));
     QString problem;
     QImage image = ImageFile::read(tmp, 0, &problem);
     if (image.isNull()) {
@@ -133,8 +135,8 @@ QString run(const Settings& job, Outcome& outcome, const UpscaleJob::ProgressRep
     }
 
     if (job.advanced)
-        image =
-            ImageAdjustments().apply(image, job.brightness, job.contrast, job.saturation, job.sharpness);
+        image = ImageAdjustments().apply(image, job.brightness, job.contrast, job.saturation,
+                                         job.sharpness);
 
     report(0.75, QStringLiteral("Saving…"), QString());
     QByteArray bytes;
@@ -145,8 +147,8 @@ QString run(const Settings& job, Outcome& outcome, const UpscaleJob::ProgressRep
     else
         bytes = encode(image, QStringLiteral("png"), 1.0);
 
-    const OutputFile::Placement placed =
-        OutputFile::placeBytes(bytes, job.format, name.reservation(), QStringLiteral("image"));
+    const Destination::Placement placed =
+        Destination::placeBytes(bytes, job.format, name.reservation(), QStringLiteral("image"));
     name.settle();
     if (placed.error) {
         outcome.keptPath = placed.keptPath;

@@ -1,20 +1,25 @@
-#include "processing/VideoJob.h"
+#include "processing/jobs/VideoJob.h"
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThreadPool>
 
 #include "engine/AIQuality.h"
+#include "engine/ToolPaths.h"
 #include "engine/UpscaleCore.h"
 #include "engine/JobJournal.h"
 #include "engine/SegmentPlan.h"
+#include "engine/VideoMeta.h"
+#include "engine/VideoPipeline.h"
 #include "engine/WorkFolder.h"
+#include "engine/WorkSweep.h"
 #include "processing/JobSpeed.h"
 #include "processing/MissingTools.h"
-#include "processing/OutputFile.h"
-#include "processing/OutputNaming.h"
+#include "processing/jobs/Destination.h"
+#include "processing/jobs/OutputNaming.h"
 
 namespace VideoJob {
 namespace {
@@ -37,8 +42,8 @@ void writeRecord(const JobManifest& manifest)
         JobManifest record = request;
         JobJournal::recordSource(record);
         // root() makes the work folder private when this is the first thing in it.
-        const QString folder = WorkFolder::root() + QLatin1Char('/') +
-                               record.id.toString(QUuid::WithoutBraces);
+        const QString folder =
+            WorkFolder::root() + QLatin1Char('/') + record.id.toString(QUuid::WithoutBraces);
         try {
             WorkFolder::makeFolder(folder);
         } catch (const EngineError&) {
@@ -48,21 +53,20 @@ void writeRecord(const JobManifest& manifest)
     });
 }
 
-OutputFile::Mode modeOf(const JobManifest& manifest)
+Destination::Mode modeOf(const JobManifest& manifest)
 {
     if (manifest.replaceDestination)
-        return OutputFile::Mode::Replace;
-    return manifest.exclusiveDestination ? OutputFile::Mode::Exclusive
-                                         : OutputFile::Mode::KeepExisting;
+        return Destination::Mode::Replace;
+    return manifest.exclusiveDestination ? Destination::Mode::Exclusive
+                                         : Destination::Mode::KeepExisting;
 }
 
 // Takes the job's name before any work and notes it on the record, so a run that dies keeps
 // its name: the next run adopts the placeholder instead of numbering a new one.
-OutputFile::Reservation takeName(const JobManifest& manifest, const QString& folder)
+Destination::Reservation takeName(const JobManifest& manifest, const QString& folder)
 {
-    const OutputFile::Reservation taken =
-        OutputFile::reserve(manifest.destination, modeOf(manifest), QStringLiteral("video"),
-                            manifest.destinationHeld);
+    const Destination::Reservation taken = Destination::reserve(
+        manifest.destination, modeOf(manifest), QStringLiteral("video"), manifest.destinationHeld);
     JobJournal::update(folder, [&taken](JobManifest& record) {
         record.destination = taken.path;
         record.destinationHeld = taken.hasPlaceholder();
@@ -82,18 +86,18 @@ QString run(const JobManifest& request, double pixels, QString* kept,
 {
     // The record written when the job was queued is in place before the run reads it.
     waitForWrites();
-    if (!QFileInfo::exists(UpscaleCore::ffmpeg()))
-        throw UpscaleCore::err(MissingTools::ffmpegMessage());
-    if (!QFileInfo::exists(UpscaleCore::realesrganBinary()))
-        throw UpscaleCore::err(MissingTools::realesrganMessage());
-    if (modeOf(request) == OutputFile::Mode::Replace &&
-        OutputFile::sameFile(request.source, request.destination))
-        throw UpscaleCore::err(QStringLiteral("The upscaled video would replace its own "
-                                              "source. Choose another name."));
+    if (!QFileInfo::exists(ToolPaths::ffmpeg()))
+        throw EngineError::engine(MissingTools::ffmpegMessage());
+    if (!QFileInfo::exists(ToolPaths::realesrganBinary()))
+        throw EngineError::engine(MissingTools::realesrganMessage());
+    if (modeOf(request) == Destination::Mode::Replace &&
+        Destination::sameFile(request.source, request.destination))
+        throw EngineError::engine(QStringLiteral("The upscaled video would replace its own "
+                                                 "source. Choose another name."));
     // Held for the whole run, placing included: no other Korvane resumes or sweeps it meanwhile.
     WorkFolder work(WorkFolder::Job{request.id.toString(QUuid::WithoutBraces)});
     JobManifest manifest = latest(request, work.path());
-    OutputFile::HeldName name(takeName(manifest, work.path()));
+    Destination::HeldName name(takeName(manifest, work.path()));
     manifest.destination = name.reservation().path;
     manifest.destinationHeld = name.reservation().hasPlaceholder();
 
@@ -101,17 +105,18 @@ QString run(const JobManifest& request, double pixels, QString* kept,
     timer.start();
     QString tmp;
     try {
-        tmp = UpscaleCore::shared().runAI(manifest.source, manifest.options, report, nullptr,
-                                          &manifest, &work);
+        tmp = VideoPipeline::run(UpscaleCore::shared(), manifest.source, manifest.options, report,
+                                 nullptr, &manifest, &work);
     } catch (const EngineError&) {
         // The placeholder goes with the run; a resumed run takes the name again.
         name.settle();
-        OutputFile::release(name.reservation());
-        JobJournal::update(work.path(), [](JobManifest& record) { record.destinationHeld = false; });
+        Destination::release(name.reservation());
+        JobJournal::update(work.path(),
+                           [](JobManifest& record) { record.destinationHeld = false; });
         throw;
     }
-    const OutputFile::Placement placed = OutputFile::place(tmp, name.reservation(),
-                                                           QStringLiteral("video"));
+    const Destination::Placement placed =
+        Destination::place(tmp, name.reservation(), QStringLiteral("video"));
     name.settle();
     // The record goes only now that the result is in place (or kept where the error says).
     WorkFolder::removeFolder(work.path());
@@ -130,7 +135,7 @@ QString run(const JobManifest& request, double pixels, QString* kept,
 qint64 estimatedOutputBytes(const VideoMeta& meta, const UpscaleOptions& options)
 {
     const ModelChoice choice =
-        UpscaleCore::aiModel(options.quality, options.targetHeight, meta.displayShortSide());
+        ModelChoice::forPass(options.quality, options.targetHeight, meta.displayShortSide());
     const SegmentPlan plan = SegmentPlan::make(meta, options, choice, std::nullopt);
     return qint64(double(plan.byteRate) * plan.durationUsed);
 }
@@ -139,21 +144,20 @@ QList<Unfinished> findUnfinished(const JobManifest& request)
 {
     const auto folderOfPath = [](const QString& path) { return QFileInfo(path).absolutePath(); };
     QList<Unfinished> found;
-    for (const QString& folder : UpscaleCore::idleJobFolders()) {
+    for (const QString& folder : WorkSweep::idleJobFolders()) {
         const JobJournal::Decoded record = JobJournal::read(folder);
         if (!record.manifest)
             continue;
         const JobManifest& earlier = *record.manifest;
-        const bool same =
-            earlier.source == request.source &&
-            earlier.options.targetHeight == request.options.targetHeight &&
-            earlier.options.codec == request.options.codec &&
-            earlier.options.quality == request.options.quality &&
-            earlier.exclusiveDestination == request.exclusiveDestination &&
-            earlier.replaceDestination == request.replaceDestination &&
-            (request.exclusiveDestination
-                 ? earlier.destination == request.destination
-                 : folderOfPath(earlier.destination) == folderOfPath(request.destination));
+        const bool same = earlier.source == request.source &&
+                          earlier.options.targetHeight == request.options.targetHeight &&
+                          earlier.options.codec == request.options.codec &&
+                          earlier.options.quality == request.options.quality &&
+                          earlier.exclusiveDestination == request.exclusiveDestination &&
+                          earlier.replaceDestination == request.replaceDestination &&
+                          (request.exclusiveDestination ? earlier.destination == request.destination
+                                                        : folderOfPath(earlier.destination) ==
+                                                              folderOfPath(request.destination));
         if (same)
             found.append({folder, earlier, JobJournal::resumeProblem(earlier)});
     }
@@ -195,8 +199,20 @@ UpscaleJob build(const JobManifest& manifest, double pixels, const Hooks& hooks)
     job.detail = manifest.detail;
     job.resumable = true;
     const auto kept = std::make_shared<QString>();
-    job.run = [manifest, pixels, kept](const UpscaleJob::ProgressReporter& report) {
-        return run(manifest, pixels, kept.get(), report);
+    job.run = [manifest, pixels, kept,
+               progress = hooks.progress](const UpscaleJob::ProgressReporter& report) {
+        if (!progress)
+            return run(manifest, pixels, kept.get(), report);
+        // Posted to the application object, which outlives every hook's receiver.
+        const auto reportBoth = [&report, &progress](double fraction, const QString& status,
+                                                     const QString& eta) {
+            report(fraction, status, eta);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [progress, fraction, status, eta] { progress(fraction, status, eta); },
+                Qt::QueuedConnection);
+        };
+        return run(manifest, pixels, kept.get(), reportBoth);
     };
     const QString destination = manifest.destination;
     const QString folder = folderOf(manifest.id);
@@ -235,8 +251,7 @@ UpscaleJob make(const JobManifest& manifest, double pixels, const Hooks& hooks)
     return build(manifest, pixels, hooks);
 }
 
-UpscaleJob interrupted(const QString& folder, const JobJournal::Decoded& record,
-                       const Hooks& hooks)
+UpscaleJob interrupted(const QString& folder, const JobJournal::Decoded& record, const Hooks& hooks)
 {
     UpscaleJob job;
     if (record.manifest) {
@@ -244,8 +259,9 @@ UpscaleJob interrupted(const QString& folder, const JobJournal::Decoded& record,
         job = build(*record.manifest, 0, hooks);
         // A run that failed is listed with the reason it gave; Resume continues once it is dealt
         // with.
-        job.statusText = record.manifest->failure.isEmpty() ? JobJournal::progressText(*record.manifest)
-                                                            : record.manifest->failure;
+        job.statusText = record.manifest->failure.isEmpty()
+                             ? JobJournal::progressText(*record.manifest)
+                             : record.manifest->failure;
         if (record.manifest->plan && record.manifest->plan->plan.segmentCount > 0)
             job.progress = double(record.manifest->segments.size()) /
                            double(record.manifest->plan->plan.segmentCount);

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "engine/AIQuality.h"
-#include "processing/OutputFile.h"
+#include "processing/jobs/Destination.h"
 #include "processing/UpscaleJob.h"
 
 // The queued job of one picture, for the image screen, the multiple-picture screen and the
@@ -24,7 +24,7 @@ namespace ImageJob {
 struct Settings {
     QString input;
     QString destination;
-    OutputFile::Mode mode = OutputFile::Mode::KeepExisting;
+    Destination::Mode mode = Destination::Mode::KeepExisting;
     AIQuality quality = AIQuality::Detailed;
     int scale = 4;
     QString format = QStringLiteral("png"); // "png" or "jpg"

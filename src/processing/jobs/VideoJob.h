@@ -29,6 +29,8 @@ struct Hooks {
     std::function<void()> left;
     // An interrupted job was queued again.
     std::function<void()> resumed;
+    // The run's progress: fraction done, status and remaining-time texts (optional).
+    std::function<void(double fraction, const QString& status, const QString& eta)> progress;
 };
 
 // The job for a recorded upscale; pixels (the output's, for the speed record) may be 0 when

@@ -1,4 +1,4 @@
-#include "processing/OutputFile.h"
+#include "processing/jobs/Destination.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,9 +16,9 @@
 #include <QUuid>
 
 #include "engine/WorkFolder.h"
-#include "processing/OutputNaming.h"
+#include "processing/jobs/OutputNaming.h"
 
-namespace OutputFile {
+namespace Destination {
 
 namespace {
 
@@ -170,7 +170,7 @@ int commit(const QString& partial, const Reservation& reservation, QString* plac
 EngineError reserveFailure(const QString& what, const QString& destination, int code)
 {
     if (code == EEXIST)
-        return EngineError(QStringLiteral("OutputFile"), 1,
+        return EngineError(QStringLiteral("Destination"), 1,
                            destination + QStringLiteral(" already exists or another upscale is "
                                                         "saving to it. Choose another name."));
     QString message = QStringLiteral("The upscaled ") + what +
@@ -178,7 +178,7 @@ EngineError reserveFailure(const QString& what, const QString& destination, int 
                       reasonOf(code) + QLatin1Char('.');
     if (code == ENAMETOOLONG)
         message += QStringLiteral(" Choose a shorter name or another folder.");
-    return EngineError(QStringLiteral("OutputFile"), 1, message);
+    return EngineError(QStringLiteral("Destination"), 1, message);
 }
 
 EngineError failure(const QString& what, const QString& destination, const QString& reason,
@@ -190,7 +190,7 @@ EngineError failure(const QString& what, const QString& destination, const QStri
     if (!kept.isEmpty())
         message += QStringLiteral(" The finished ") + what + QStringLiteral(" was kept at ") +
                    kept + QStringLiteral("; move it where you want it.");
-    return EngineError(QStringLiteral("OutputFile"), 1, message);
+    return EngineError(QStringLiteral("Destination"), 1, message);
 }
 
 } // namespace
@@ -353,4 +353,4 @@ std::optional<QString> folderProblem(const QString& folder, const QString& what)
     return destinationProblem(QDir(folder).filePath(QStringLiteral(".korvane")), {}, 0, what);
 }
 
-} // namespace OutputFile
+} // namespace Destination

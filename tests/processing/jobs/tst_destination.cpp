@@ -11,8 +11,9 @@
 
 #include "engine/UpscaleCore.h"
 #include "engine/WorkFolder.h"
-#include "processing/OutputFile.h"
-#include "processing/OutputNaming.h"
+#include "engine/WorkSweep.h"
+#include "processing/jobs/Destination.h"
+#include "processing/jobs/OutputNaming.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,10 +34,9 @@ QString folderOnAnotherVolume()
         return {};
     const QString name = QStringLiteral("/korvane-outputfile-") +
                          QString::number(QCoreApplication::applicationPid());
-    for (const QString& base : {QStringLiteral("/dev/shm"),
-                                QStringLiteral("/run/user/%1").arg(::getuid()),
-                                QStringLiteral("/var/tmp"), QStringLiteral("/tmp"),
-                                QDir::homePath()}) {
+    for (const QString& base :
+         {QStringLiteral("/dev/shm"), QStringLiteral("/run/user/%1").arg(::getuid()),
+          QStringLiteral("/var/tmp"), QStringLiteral("/tmp"), QDir::homePath()}) {
         struct stat candidate {};
         if (::stat(QFile::encodeName(base).constData(), &candidate) == 0 &&
             candidate.st_dev != work.st_dev && QDir().mkpath(base + name))
@@ -52,7 +52,7 @@ QStringList entries(const QString& folder)
 }
 } // namespace
 
-class TestOutputFile final : public QObject {
+class TestDestination final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -85,11 +85,11 @@ private Q_SLOTS:
             QVERIFY(QFile::link(linkTarget, destination));
 
         const QString finished = finishedFile("new result");
-        const OutputFile::Reservation taken = OutputFile::reserve(
-            destination, replace ? OutputFile::Mode::Replace : OutputFile::Mode::KeepExisting,
+        const Destination::Reservation taken = Destination::reserve(
+            destination, replace ? Destination::Mode::Replace : Destination::Mode::KeepExisting,
             QStringLiteral("video"));
-        const OutputFile::Placement placed =
-            OutputFile::place(finished, taken, QStringLiteral("video"));
+        const Destination::Placement placed =
+            Destination::place(finished, taken, QStringLiteral("video"));
         QVERIFY2(!placed.error, placed.error ? qPrintable(placed.error->message()) : "");
         QCOMPARE(placed.path, folder + QLatin1Char('/') + placedName);
         QCOMPARE(KorvaneTest::readFile(placed.path), QByteArray("new result"));
@@ -111,10 +111,10 @@ private Q_SLOTS:
         if (folder.isEmpty())
             QSKIP("No second volume to write to");
         const QString finished = finishedFile("across volumes");
-        const OutputFile::Placement placed = OutputFile::place(
+        const Destination::Placement placed = Destination::place(
             finished,
-            OutputFile::reserve(folder + QStringLiteral("/a.mp4"), OutputFile::Mode::KeepExisting,
-                                QStringLiteral("video")),
+            Destination::reserve(folder + QStringLiteral("/a.mp4"), Destination::Mode::KeepExisting,
+                                 QStringLiteral("video")),
             QStringLiteral("video"));
         const QByteArray content = KorvaneTest::readFile(folder + QStringLiteral("/a.mp4"));
         const QStringList left = entries(folder);
@@ -141,9 +141,9 @@ private Q_SLOTS:
         }
 
         // Taken before the drive went, so no placeholder is left to replace.
-        const OutputFile::Reservation name{destination, OutputFile::Mode::KeepExisting};
-        const OutputFile::Placement placed =
-            OutputFile::place(finished, name, QStringLiteral("video"));
+        const Destination::Reservation name{destination, Destination::Mode::KeepExisting};
+        const Destination::Placement placed =
+            Destination::place(finished, name, QStringLiteral("video"));
         QVERIFY(placed.error.has_value());
         QVERIFY(placed.path.isEmpty());
         QCOMPARE(placed.keptPath, finished);
@@ -155,16 +155,16 @@ private Q_SLOTS:
         QCOMPARE(KorvaneTest::readFile(finished), QByteArray("hours of work"));
 
         // The next start's sweep leaves the kept result and its marker, and still clears the rest.
-        const QStringList stale = UpscaleCore::staleTempEntries();
+        const QStringList stale = WorkSweep::staleEntries();
         QVERIFY(!stale.contains(finished));
         QVERIFY(!stale.contains(WorkFolder::keptMarker(finished)));
         QVERIFY(stale.contains(unrelated));
-        UpscaleCore::removeTempEntries(stale);
+        WorkSweep::removeEntries(stale);
         QVERIFY(QFileInfo::exists(finished));
 
         // Once the user has moved the file away, its marker goes with the next sweep.
         QVERIFY(QFile::remove(finished));
-        QVERIFY(UpscaleCore::staleTempEntries().contains(WorkFolder::keptMarker(finished)));
+        QVERIFY(WorkSweep::staleEntries().contains(WorkFolder::keptMarker(finished)));
     }
 
     void reserve_data()
@@ -174,17 +174,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("adopt");
         QTest::addColumn<QString>("taken"); // the name taken; empty when reserving fails
         QTest::addColumn<QString>("problem");
-        const int keep = int(OutputFile::Mode::KeepExisting);
-        const int exclusive = int(OutputFile::Mode::Exclusive);
-        QTest::newRow("free") << "" << keep << false << "r.png" << "";
-        QTest::newRow("taken: next number") << "file" << keep << false << "r_1.png" << "";
-        QTest::newRow("exact and free") << "" << exclusive << false << "r.png" << "";
+        const int keep = int(Destination::Mode::KeepExisting);
+        const int exclusive = int(Destination::Mode::Exclusive);
+        QTest::newRow("free") << "" << keep << false << "r.png"
+                              << "";
+        QTest::newRow("taken: next number") << "file" << keep << false << "r_1.png"
+                                            << "";
+        QTest::newRow("exact and free") << "" << exclusive << false << "r.png"
+                                        << "";
         QTest::newRow("exact and taken") << "file" << exclusive << false << ""
                                          << "already exists or another upscale is saving to it";
         QTest::newRow("own placeholder adopted") << "empty file" << exclusive << true << "r.png"
                                                  << "";
-        QTest::newRow("a file with content is never adopted")
-            << "file" << keep << true << "r_1.png" << "";
+        QTest::newRow("a file with content is never adopted") << "file" << keep << true << "r_1.png"
+                                                              << "";
     }
     void reserve()
     {
@@ -202,13 +205,13 @@ private Q_SLOTS:
                                                             ? QByteArray("mine")
                                                             : QByteArray()));
         try {
-            const OutputFile::Reservation name = OutputFile::reserve(
-                destination, OutputFile::Mode(mode), QStringLiteral("image"), adopt);
+            const Destination::Reservation name = Destination::reserve(
+                destination, Destination::Mode(mode), QStringLiteral("image"), adopt);
             QVERIFY2(problem.isEmpty(), "reserving should have failed");
             QCOMPARE(name.path, folder + QLatin1Char('/') + taken);
             QVERIFY(name.hasPlaceholder());
             QCOMPARE(QFileInfo(name.path).size(), qint64(0));
-            OutputFile::release(name);
+            Destination::release(name);
             QVERIFY(!QFileInfo::exists(name.path));
         } catch (const EngineError& error) {
             QVERIFY2(!problem.isEmpty(), qPrintable(error.message()));
@@ -226,23 +229,24 @@ private Q_SLOTS:
         const QString folder = KorvaneTest::isolatedRoot() + QStringLiteral("/names");
         QVERIFY(QDir().mkpath(folder));
         QSet<QString> names;
-        QList<OutputFile::Reservation> held;
+        QList<Destination::Reservation> held;
         for (int i = 0; i < 5; ++i) {
-            held.append(OutputFile::reserve(folder + QStringLiteral("/pic_upscaled.png"),
-                                            OutputFile::Mode::KeepExisting,
-                                            QStringLiteral("image")));
+            held.append(Destination::reserve(folder + QStringLiteral("/pic_upscaled.png"),
+                                             Destination::Mode::KeepExisting,
+                                             QStringLiteral("image")));
             names.insert(held.last().path);
         }
         QCOMPARE(names.size(), 5);
 
         const QString longName = folder + QLatin1Char('/') + QString(250, QLatin1Char('n')) +
                                  QStringLiteral("_upscaled.png");
-        QVERIFY(OutputNaming::firstFreePath(folder, QString(250, QLatin1Char('n')) +
-                                                        QStringLiteral("_upscaled"),
-                                            QStringLiteral("png"))
+        QVERIFY(OutputNaming::firstFreePath(
+                    folder, QString(250, QLatin1Char('n')) + QStringLiteral("_upscaled"),
+                    QStringLiteral("png"))
                     .endsWith(QStringLiteral("_upscaled.png")));
         try {
-            OutputFile::reserve(longName, OutputFile::Mode::KeepExisting, QStringLiteral("image"));
+            Destination::reserve(longName, Destination::Mode::KeepExisting,
+                                 QStringLiteral("image"));
             QFAIL("a name over the limit was taken");
         } catch (const EngineError& error) {
             QVERIFY2(error.message().contains(QStringLiteral("Choose a shorter name")),
@@ -252,17 +256,17 @@ private Q_SLOTS:
         // Someone puts their own file where the first placeholder was.
         QVERIFY(QFile::remove(held.first().path));
         QVERIFY(KorvaneTest::writeFile(held.first().path, "theirs"));
-        OutputFile::release(held.first());
+        Destination::release(held.first());
         QCOMPARE(KorvaneTest::readFile(held.first().path), QByteArray("theirs"));
-        const OutputFile::Placement placed =
-            OutputFile::place(finishedFile("result"), held.first(), QStringLiteral("image"));
+        const Destination::Placement placed =
+            Destination::place(finishedFile("result"), held.first(), QStringLiteral("image"));
         QVERIFY(!placed.error);
         QVERIFY(placed.path != held.first().path);
         QCOMPARE(KorvaneTest::readFile(held.first().path), QByteArray("theirs"));
         QCOMPARE(KorvaneTest::readFile(placed.path), QByteArray("result"));
         // The others replace their own placeholders.
-        const OutputFile::Placement second =
-            OutputFile::place(finishedFile("second"), held.at(1), QStringLiteral("image"));
+        const Destination::Placement second =
+            Destination::place(finishedFile("second"), held.at(1), QStringLiteral("image"));
         QCOMPARE(second.path, held.at(1).path);
         QCOMPARE(KorvaneTest::readFile(second.path), QByteArray("second"));
     }
@@ -314,7 +318,7 @@ private Q_SLOTS:
             QVERIFY(QFile::link(source, root + QStringLiteral("/link.png")));
         }
         const std::optional<QString> found =
-            OutputFile::destinationProblem(destination, {source}, needed, QStringLiteral("image"));
+            Destination::destinationProblem(destination, {source}, needed, QStringLiteral("image"));
         if (problem.isEmpty()) {
             QVERIFY2(!found, found ? qPrintable(*found) : "");
             return;
@@ -324,5 +328,5 @@ private Q_SLOTS:
     }
 };
 
-KORVANE_TEST_MAIN(TestOutputFile)
-#include "tst_outputfile.moc"
+KORVANE_TEST_MAIN(TestDestination)
+#include "tst_destination.moc"
